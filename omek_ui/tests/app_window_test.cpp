@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 #include <thread>
@@ -481,6 +482,20 @@ TEST_F(AppWindowTest, WeakHandleGivesTheWindowOnlyOnItsThread) {
     EXPECT_EQ(omek_ui::WeakAppWindow().upgrade(), nullptr);
 }
 
+// run() shows the window and returns when the window is closed.
+TEST_F(AppWindowTest, RunEndsWhenTheWindowCloses) {
+    window()->hide();
+    bool shown_while_running = false;
+    QTimer::singleShot(0, window(), [&] {
+        shown_while_running = window()->isVisible();
+        window()->close();
+    });
+    const auto result = app_->run();
+    EXPECT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_TRUE(shown_while_running);
+    EXPECT_FALSE(window()->isVisible());
+}
+
 // Each window has its own globals: a second window starts from the initial values.
 TEST_F(AppWindowTest, EveryWindowHasFreshGlobals) {
     globals().navigation.set_page(AppPage::Wifi);
@@ -490,6 +505,17 @@ TEST_F(AppWindowTest, EveryWindowHasFreshGlobals) {
     EXPECT_NE(&second->globals(), &globals());
     EXPECT_EQ(second->page_title(), QStringLiteral("Hauptmenü"));
     EXPECT_EQ(app_->page_title(), QStringLiteral("WLAN"));
+}
+
+// Without a graphical application there is no window, only the error. (Runs first in its
+// own process under CTest; skipped when an earlier test already made the application.)
+TEST(AppWindowWithoutApplication, CreateFails) {
+    if (QCoreApplication::instance() != nullptr) {
+        GTEST_SKIP() << "the application exists already";
+    }
+    const auto created = omek_ui::AppWindow::create();
+    ASSERT_FALSE(created.has_value());
+    EXPECT_EQ(created.error().message(), "Keine grafische Qt-Anwendung vorhanden");
 }
 
 }  // namespace
