@@ -11,17 +11,6 @@ using json::Value;
 constexpr const char* settings_file_name = "settings.json";
 constexpr std::uint64_t max_u32 = 0xFFFF'FFFF;
 
-// A reader of one field that stores what it read into `target`.
-template <typename T, typename Read>
-auto into(T& target, Read read) {
-    return [&target, read](const Value& value) -> std::expected<void, json::Error> {
-        auto result = read(value);
-        if (!result) return std::unexpected(result.error());
-        target = static_cast<T>(*result);
-        return {};
-    };
-}
-
 std::expected<AppSettings, json::Error> read_settings(std::string_view text) {
     auto document = json::parse(text);
     if (!document) return std::unexpected(document.error());
@@ -33,16 +22,16 @@ std::expected<AppSettings, json::Error> read_settings(std::string_view text) {
     const auto read_display = [&](const Value& value) {
         DisplaySettings& display = settings.display;
         return json::read_record(value, "struct DisplaySettings",
-                                 {{"width_px", true, into(display.width_px, read_size)},
-                                  {"height_px", true, into(display.height_px, read_size)}});
+                                 {{"width_px", true, json::store_into(display.width_px, read_size)},
+                                  {"height_px", true, json::store_into(display.height_px, read_size)}});
     };
     const auto read_speed = [](const Value& value) { return json::read_double(value); };
     const auto read_path = [](const Value& value) {
         return json::read_string(value, "path string");
     };
     auto done = json::read_record(*document, "struct AppSettings",
-                                  {{"sim_speed", false, into(settings.sim_speed, read_speed)},
-                                   {"data_root", false, into(data_root, read_path)},
+                                  {{"sim_speed", false, json::store_into(settings.sim_speed, read_speed)},
+                                   {"data_root", false, json::store_into(data_root, read_path)},
                                    {"display", false, read_display}});
     if (!done) return std::unexpected(done.error());
     return settings;
