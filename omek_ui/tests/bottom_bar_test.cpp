@@ -6,7 +6,6 @@
 #include <ostream>
 #include <string>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -82,10 +81,10 @@ TEST_P(BottomBarPages, ArrangementAndCallbacks) {
         const QRectF spacer = scene_rect(find_item(bar, u"spacer"));
         EXPECT_EQ(spacer.left(), 22 + 220 + 8);
         EXPECT_EQ(spacer.right(), 1002 - width - 8);
-        tap(app->window(), save);
+        tap(app->window(), centre(save));
     }
 
-    tap(app->window(), back);
+    tap(app->window(), centre(back));
     EXPECT_EQ(calls.back, 1);
     EXPECT_EQ(calls.program_save, c.save == Save::Program ? 1 : 0);
     EXPECT_EQ(calls.settings_save, c.save == Save::Settings ? 1 : 0);

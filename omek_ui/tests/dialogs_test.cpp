@@ -8,7 +8,6 @@
 #include <ostream>
 #include <string>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -248,7 +247,7 @@ TEST_P(DialogAnswers, ButtonInvokesItsCallbackAndTheDialogStays) {
     ASSERT_NE(shown.panel, nullptr);
     Calls calls;
     count_calls(shown.app->globals(), calls);
-    tap(shown.app->window(), find_item(shown.panel, c.button));
+    tap(shown.app->window(), centre(find_item(shown.panel, c.button)));
     EXPECT_EQ(calls.*c.counter, 1);
     EXPECT_EQ(calls.total(), 1);
     // Only the controller removes the dialog, by clearing its flag.
@@ -361,7 +360,7 @@ TEST(ConfirmDialog, ConfirmDialogLiesAboveTheUnsavedChangesDialog) {
     QQuickItem* confirm = find_item(shown.app->window(), u"confirmDialog");
     ASSERT_NE(confirm, nullptr);
     // The confirmation's dim layer takes the touch meant for the unsaved dialog's button.
-    tap(shown.app->window(), find_item(shown.panel, u"continueButton"));
+    tap(shown.app->window(), centre(find_item(shown.panel, u"continueButton")));
     EXPECT_EQ(calls.total(), 0);
 }
 

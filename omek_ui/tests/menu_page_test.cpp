@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -44,7 +43,7 @@ TEST_P(MenuButtons, CaptionAndTarget) {
     QQuickItem* button = find_item(app->window(), c.button);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("text").toString(), c.caption);
-    tap(app->window(), button);
+    tap(app->window(), centre(button));
     EXPECT_EQ(requested, std::vector<AppPage>{c.target});
     // The menu only asks; the page stays until the controller changes it.
     EXPECT_EQ(app->globals().navigation.page(), AppPage::Menu);

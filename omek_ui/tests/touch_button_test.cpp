@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
