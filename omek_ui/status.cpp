@@ -1,8 +1,7 @@
 #include "omek_ui/status.hpp"
 
 #include "omek_base/text.hpp"
-
-#include <QStringDecoder>
+#include "omek_base/utf8.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,12 +40,6 @@ std::optional<std::string> read_small_file(const fs::path& path) {
     }
     ::close(fd);
     return content;
-}
-
-bool is_valid_utf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString decoded = decoder.decode(QByteArrayView(bytes));
-    return !decoder.hasError();
 }
 
 bool is_ascii_space(char c) {
@@ -120,7 +113,7 @@ std::vector<Interface> read_interfaces(const fs::path& class_net) {
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error) break;
         const std::string name = it->path().filename().native();
-        if (name == "lo" || !is_valid_utf8(name)) continue;
+        if (name == "lo" || !omek_base::is_valid_utf8(name)) continue;
         const fs::path entry = class_net / name;
         Interface interface;
         if (const auto operstate = read_small_file(entry / "operstate")) {
