@@ -596,6 +596,24 @@ std::expected<std::uint64_t, Error> read_unsigned(const Value& value, std::uint6
     return *unsigned_value;
 }
 
+std::expected<Uuid, Error> read_uuid(const Value& value) {
+    const std::string* text = value.if_string();
+    if (text == nullptr) return std::unexpected(invalid_type(value, "a UUID string"));
+    auto uuid = Uuid::parse(*text);
+    if (!uuid) return std::unexpected(invalid_value(value, "a UUID"));
+    return *uuid;
+}
+
+std::expected<UtcTime, Error> read_time(const Value& value) {
+    const std::string* text = value.if_string();
+    if (text == nullptr) {
+        return std::unexpected(invalid_type(value, "an RFC 3339 date and time string"));
+    }
+    auto time = parse_rfc3339(*text);
+    if (!time) return std::unexpected(Error(std::move(time.error()), value.position()));
+    return *time;
+}
+
 std::expected<std::size_t, Error> read_word(const Value& value,
                                             std::span<const std::string_view> words) {
     const std::string* word = value.if_string();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "omek_base/time.hpp"
+#include "omek_base/uuid.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -184,6 +187,14 @@ std::expected<std::string, Error> read_string(const Value& value,
 std::expected<std::uint64_t, Error> read_unsigned(const Value& value, std::uint64_t max,
                                                   std::string_view expected);
 
+// A UUID in any text form that Uuid::parse reads; a string that is not one is an invalid
+// value ("expected a UUID"), anything else an invalid type ("expected a UUID string").
+std::expected<Uuid, Error> read_uuid(const Value& value);
+
+// RFC 3339 text with any offset, converted to UTC; a string that is not such a time fails
+// with the time parser's text, anything else is an invalid type.
+std::expected<UtcTime, Error> read_time(const Value& value);
+
 // A word of a fixed list given as a string (an enum without payload); returns its index.
 // A string outside the list is an unknown variant; any other value fails with
 // "expected value".
@@ -197,6 +208,34 @@ struct Field {
     bool required;
     std::function<std::expected<void, Error>(const Value&)> read;
 };
+
+// A field reader that stores what `read` (a callable taking the value and returning an
+// expected) gives into `target`.
+template <typename T, typename Read>
+std::function<std::expected<void, Error>(const Value&)> store_into(T& target, Read read) {
+    return [&target, read](const Value& value) -> std::expected<void, Error> {
+        auto result = read(value);
+        if (!result) return std::unexpected(std::move(result.error()));
+        target = static_cast<T>(std::move(*result));
+        return {};
+    };
+}
+
+// The same for an optional field, where null counts as absent.
+template <typename T, typename Read>
+std::function<std::expected<void, Error>(const Value&)> store_into(std::optional<T>& target,
+                                                                   Read read) {
+    return [&target, read](const Value& value) -> std::expected<void, Error> {
+        if (value.is_null()) {
+            target.reset();
+            return {};
+        }
+        auto result = read(value);
+        if (!result) return std::unexpected(std::move(result.error()));
+        target = static_cast<T>(std::move(*result));
+        return {};
+    };
+}
 
 // Reads `value` as a record with these fields: it must be an object (else invalid type
 // naming `expected`); its members are taken in document order, a member whose key is a

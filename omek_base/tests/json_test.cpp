@@ -393,6 +393,26 @@ TEST(JsonRecord, ReadsWordsOfAFixedList) {
     EXPECT_EQ(json::read_word(items[3], words).error().description(), "expected value");
 }
 
+TEST(JsonRecord, ReadsUuidsAndTimes) {
+    auto value = json::parse(R"([
+        "{6FA459EA-EE8A-3CA4-894E-DB77E160355E}", "6fa459ea", 7,
+        "2024-03-05T14:00:00.5+02:00", "2024-03-05 14:00:00Z", false])");
+    ASSERT_TRUE(value.has_value());
+    const auto& items = *value->if_array();
+    EXPECT_EQ(json::read_uuid(items[0]).value().to_string(),
+              "6fa459ea-ee8a-3ca4-894e-db77e160355e");
+    EXPECT_EQ(json::read_uuid(items[1]).error().message(),
+              "invalid value: string \"6fa459ea\", expected a UUID at line 2 column 51");
+    EXPECT_EQ(json::read_uuid(items[2]).error().description(),
+              "invalid type: integer `7`, expected a UUID string");
+    EXPECT_EQ(omek_base::format_rfc3339(json::read_time(items[3]).value()),
+              "2024-03-05T12:00:00.500Z");
+    EXPECT_EQ(json::read_time(items[4]).error().message(),
+              "invalid RFC 3339 time: expected 'T' between date and time at line 3 column 40");
+    EXPECT_EQ(json::read_time(items[5]).error().description(),
+              "invalid type: boolean `false`, expected an RFC 3339 date and time string");
+}
+
 // A record of two fields read with read_record, for the tests below.
 struct Pair {
     double required = 0.0;
@@ -403,25 +423,11 @@ std::expected<Pair, json::Error> read_pair(std::string_view text) {
     auto value = json::parse(text);
     if (!value) return std::unexpected(value.error());
     Pair pair;
-    auto done = json::read_record(
-        *value, "struct Pair",
-        {{"required", true,
-          [&](const Value& v) -> std::expected<void, json::Error> {
-              auto number = json::read_double(v);
-              if (!number) return std::unexpected(number.error());
-              pair.required = *number;
-              return {};
-          }},
-         {"optional", false, [&](const Value& v) -> std::expected<void, json::Error> {
-              if (v.is_null()) {
-                  pair.optional.reset();
-                  return {};
-              }
-              auto word = json::read_string(v);
-              if (!word) return std::unexpected(word.error());
-              pair.optional = *word;
-              return {};
-          }}});
+    const auto read_double = [](const Value& v) { return json::read_double(v); };
+    const auto read_string = [](const Value& v) { return json::read_string(v); };
+    auto done = json::read_record(*value, "struct Pair",
+                                  {{"required", true, json::store_into(pair.required, read_double)},
+                                   {"optional", false, json::store_into(pair.optional, read_string)}});
     if (!done) return std::unexpected(done.error());
     return pair;
 }
