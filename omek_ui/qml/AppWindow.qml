@@ -1,0 +1,299 @@
+import QtQuick
+import Omek
+
+// The program's one window. It draws the design canvas, centred in whatever size the
+// window system gives, and on it, one under the other, the header row (page title and
+// status bar), the message banner, the current page and the bottom bar; above them the
+// unsaved-changes dialog, the on-screen keyboard and the version-switch confirmation.
+// Every page, the banner, the bottom bar and the three overlays exist only while their
+// condition holds; the window itself changes no application state.
+//
+// The column is placed by explicit arithmetic rather than a layout: the lengths are
+// fractional at most scales, and layouts would snap them to whole pixels.
+Window {
+    id: root
+
+    // The title of the current page, as the header row shows it.
+    function page_title() {
+        switch (Navigation.page) {
+        case AppPage.Menu: return "Hauptmenü"
+        case AppPage.RunSelect: return "Programm wählen"
+        case AppPage.Run: return "Ablauf"
+        case AppPage.Programs: return "Programme"
+        case AppPage.ProgramEdit: return "Programm bearbeiten"
+        case AppPage.Protocols: return "Protokolle"
+        case AppPage.ProtocolDetail: return "Protokoll"
+        case AppPage.Settings: return "Einstellungen"
+        case AppPage.Versions: return "Version wechseln"
+        case AppPage.Wifi: return "WLAN"
+        }
+        return ""
+    }
+
+    // True while a text input of the window has the keyboard focus: the on-screen
+    // keyboard's condition.
+    readonly property bool text_input_focused: text_input_focus.active
+
+    objectName: "appWindow"
+    title: "Omek"
+    color: "#0b0f12"
+    width: Metrics.design_width
+    height: Metrics.design_height
+
+    TextInputFocus {
+        id: text_input_focus
+        window: root
+    }
+
+    Rectangle {
+        id: canvas
+        objectName: "canvas"
+
+        // Offsets in double precision, stored as 32-bit floats; negative when the window is
+        // smaller than the canvas, which the window's edges then cut.
+        x: Math.fround((root.width - Metrics.canvas_width) / 2)
+        y: Math.fround((root.height - Metrics.canvas_height) / 2)
+        width: Metrics.canvas_width
+        height: Metrics.canvas_height
+        color: "#151a1f" // Theme.background_alt
+
+        Item {
+            id: canvas_clip
+            objectName: "canvasClip"
+            x: 0
+            y: 0
+            width: canvas.width
+            height: canvas.height
+            clip: true
+
+            Item {
+                id: column
+                objectName: "column"
+                x: 0
+                y: 0
+                width: canvas_clip.width
+                height: canvas_clip.height
+
+                // Every cell has the header row's x and width.
+                readonly property real cell_x: 22 * Metrics.scale
+                readonly property real cell_width: Metrics.canvas_width - 22 * Metrics.scale - 22 * Metrics.scale
+                readonly property real padding: 22 * Metrics.scale // Metrics.spacing_l
+                readonly property real spacing: 14 * Metrics.scale // Metrics.spacing_m
+
+                Item {
+                    id: header_row
+                    objectName: "headerRow"
+                    x: column.cell_x
+                    y: column.padding
+                    width: column.cell_width
+                    height: Metrics.header_height
+
+                    readonly property real spacing: 14 * Metrics.scale // Metrics.spacing_m
+
+                    // The title takes the width of its text; when the row is too narrow it
+                    // gives way to the status bar and is elided.
+                    PlainText {
+                        id: page_title_text
+                        objectName: "pageTitle"
+                        x: 0
+                        y: 0
+                        width: Math.max(0, Math.min(implicitWidth, header_row.width - status_bar.width - 2 * header_row.spacing))
+                        height: header_row.height
+                        text: root.page_title()
+                        color: "#f2f5f8" // Theme.text
+                        font.pixelSize: Math.round(21 * Metrics.scale) // Metrics.font_l
+                        font.weight: 700
+                        verticalAlignment: Text.AlignVCenter
+                        horizontalAlignment: Text.AlignLeft
+                        wrapMode: Text.NoWrap
+                        elide: Text.ElideRight
+                    }
+
+                    Rectangle {
+                        id: header_spacer
+                        objectName: "headerSpacer"
+                        x: page_title_text.width + header_row.spacing
+                        y: 0
+                        width: Math.max(0, status_bar.x - header_row.spacing - x)
+                        height: header_row.height
+                        color: "transparent"
+                    }
+
+                    StatusBar {
+                        id: status_bar
+                        objectName: "statusBar"
+                        x: header_row.width - width
+                        y: 0
+                        width: Math.max(0, implicitWidth)
+                        height: header_row.height
+                    }
+                }
+
+                Loader {
+                    id: banner_slot
+                    objectName: "bannerSlot"
+                    active: Navigation.status_message !== ""
+                    visible: active
+                    x: column.cell_x
+                    y: header_row.y + header_row.height + column.spacing
+                    width: column.cell_width
+                    height: item ? item.implicitHeight : 0
+                    sourceComponent: Component {
+                        Banner {
+                            objectName: "banner"
+                            text: Navigation.status_message
+                        }
+                    }
+                }
+
+                Rectangle {
+                    id: content_area
+                    objectName: "contentArea"
+
+                    readonly property real bottom_edge: bottom_bar_slot.active
+                        ? bottom_bar_slot.y - column.spacing
+                        : column.height - column.padding
+
+                    x: column.cell_x
+                    y: (banner_slot.active ? banner_slot.y + banner_slot.height
+                                           : header_row.y + header_row.height) + column.spacing
+                    width: column.cell_width
+                    height: Math.max(0, bottom_edge - y)
+                    color: "transparent"
+
+                    // One slot per page; each compares the whole page value, so exactly one
+                    // page exists at any time, with fresh element state on every visit.
+                    Loader {
+                        objectName: "menuPageSlot"
+                        active: Navigation.page === AppPage.Menu
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { MenuPage { objectName: "menuPage" } }
+                    }
+                    Loader {
+                        objectName: "runSelectPageSlot"
+                        active: Navigation.page === AppPage.RunSelect
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { RunSelectPage { objectName: "runSelectPage" } }
+                    }
+                    Loader {
+                        objectName: "runPageSlot"
+                        active: Navigation.page === AppPage.Run
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { RunPage { objectName: "runPage" } }
+                    }
+                    Loader {
+                        objectName: "programsPageSlot"
+                        active: Navigation.page === AppPage.Programs
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { ProgramsPage { objectName: "programsPage" } }
+                    }
+                    Loader {
+                        objectName: "programEditPageSlot"
+                        active: Navigation.page === AppPage.ProgramEdit
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { ProgramEditPage { objectName: "programEditPage" } }
+                    }
+                    Loader {
+                        objectName: "protocolsPageSlot"
+                        active: Navigation.page === AppPage.Protocols
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { ProtocolsPage { objectName: "protocolsPage" } }
+                    }
+                    Loader {
+                        objectName: "protocolDetailPageSlot"
+                        active: Navigation.page === AppPage.ProtocolDetail
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { ProtocolDetailPage { objectName: "protocolDetailPage" } }
+                    }
+                    Loader {
+                        objectName: "settingsPageSlot"
+                        active: Navigation.page === AppPage.Settings
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { SettingsPage { objectName: "settingsPage" } }
+                    }
+                    Loader {
+                        objectName: "versionsPageSlot"
+                        active: Navigation.page === AppPage.Versions
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { VersionsPage { objectName: "versionsPage" } }
+                    }
+                    Loader {
+                        objectName: "wifiPageSlot"
+                        active: Navigation.page === AppPage.Wifi
+                        visible: active
+                        anchors.fill: parent
+                        sourceComponent: Component { WifiPage { objectName: "wifiPage" } }
+                    }
+                }
+
+                Loader {
+                    id: bottom_bar_slot
+                    objectName: "bottomBarSlot"
+                    active: Navigation.page !== AppPage.Menu && Navigation.page !== AppPage.Run
+                    visible: active
+                    x: column.cell_x
+                    y: column.height - column.padding - height
+                    width: column.cell_width
+                    height: item ? item.implicitHeight : 0
+                    sourceComponent: Component { BottomBar { objectName: "bottomBar" } }
+                }
+            }
+
+            Loader {
+                objectName: "unsavedChangesDialogSlot"
+                active: ProgramEditor.show_changes_dialog
+                visible: active
+                x: 0
+                y: 0
+                width: canvas_clip.width
+                height: canvas_clip.height
+                sourceComponent: Component { UnsavedChangesDialog { objectName: "unsavedChangesDialog" } }
+            }
+
+            // At the lower left of the canvas, over the page and the bottom bar; sizes in
+            // double precision.
+            Loader {
+                objectName: "keyboardSlot"
+                active: root.text_input_focused
+                visible: active
+                x: 22 * Metrics.scale
+                y: Metrics.canvas_height - height - 22 * Metrics.scale
+                width: Keyboard.numeric ? 420 * Metrics.scale
+                                        : Metrics.canvas_width - 2 * 22 * Metrics.scale
+                height: Keyboard.numeric ? Metrics.design_height * 0.38 * Metrics.scale
+                                         : Metrics.design_height * 0.42 * Metrics.scale
+                sourceComponent: Component { OnScreenKeyboard { objectName: "onScreenKeyboard" } }
+            }
+
+            Loader {
+                objectName: "confirmDialogSlot"
+                active: VersionView.show_confirm
+                visible: active
+                x: 0
+                y: 0
+                width: canvas_clip.width
+                height: canvas_clip.height
+                sourceComponent: Component {
+                    ConfirmDialog {
+                        objectName: "confirmDialog"
+                        title: "Version wechseln"
+                        message: VersionView.confirm_text
+                        confirm_text: "Jetzt wechseln"
+                        danger: true
+                        onAccepted: VersionView.confirm_switch()
+                        onCancelled: VersionView.cancel_switch()
+                    }
+                }
+            }
+        }
+    }
+}
