@@ -2,10 +2,10 @@
 
 #include "omek_base/utf8.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace omek_base {
 namespace {

@@ -12,7 +12,9 @@
 namespace omek_base::json {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
     if (code_point < 0x80) {
@@ -115,12 +117,9 @@ private:
         if (at_end()) return fail("EOF while parsing a value");
         const Position start = here();
         switch (peek()) {
-            case 'n':
-                return literal("null", Value({}, start));
-            case 't':
-                return literal("true", Value(true, start));
-            case 'f':
-                return literal("false", Value(false, start));
+            case 'n': return literal("null", Value({}, start));
+            case 't': return literal("true", Value(true, start));
+            case 'f': return literal("false", Value(false, start));
             case '"': {
                 auto text = parse_string();
                 if (!text) return std::unexpected(std::move(text.error()));
@@ -261,9 +260,7 @@ private:
                         append_utf8(out, code_point);
                         break;
                     }
-                    default:
-                        --pos_;
-                        return fail("invalid escape");
+                    default: --pos_; return fail("invalid escape");
                 }
                 continue;
             }
@@ -468,7 +465,9 @@ Value::Value(std::variant<std::monostate, bool, Number, std::string, Array, Obje
              Position position)
     : data_(std::move(data)), position_(position) {}
 
-Value Value::boolean(bool value) { return Value(value, {}); }
+Value Value::boolean(bool value) {
+    return Value(value, {});
+}
 
 Value Value::number(double value) {
     auto text = json_number_text(value);
@@ -484,9 +483,15 @@ Value Value::integer(std::int64_t value) {
     return Value(Number(std::to_string(value), static_cast<double>(value)), {});
 }
 
-Value Value::string(std::string text) { return Value(std::move(text), {}); }
-Value Value::array() { return Value(Array{}, {}); }
-Value Value::object() { return Value(Object{}, {}); }
+Value Value::string(std::string text) {
+    return Value(std::move(text), {});
+}
+Value Value::array() {
+    return Value(Array{}, {});
+}
+Value Value::object() {
+    return Value(Object{}, {});
+}
 
 Kind Value::kind() const {
     switch (data_.index()) {
@@ -511,7 +516,9 @@ Value& Value::add(std::string key, Value value) {
     return *this;
 }
 
-std::expected<Value, Error> parse(std::string_view text) { return Parser(text).document(); }
+std::expected<Value, Error> parse(std::string_view text) {
+    return Parser(text).document();
+}
 
 std::expected<std::string, Error> write(const Value& document) {
     return Writer().document(document);
@@ -519,10 +526,8 @@ std::expected<std::string, Error> write(const Value& document) {
 
 std::string describe(const Value& value) {
     switch (value.kind()) {
-        case Kind::Null:
-            return "null";
-        case Kind::Bool:
-            return std::string("boolean ") + (*value.if_bool() ? "`true`" : "`false`");
+        case Kind::Null: return "null";
+        case Kind::Bool: return std::string("boolean ") + (*value.if_bool() ? "`true`" : "`false`");
         case Kind::Number: {
             const Number& number = *value.if_number();
             return (number.is_integer() ? "integer " : "floating point ") +
@@ -534,10 +539,8 @@ std::string describe(const Value& value) {
             auto text = write(Value::string(*value.if_string()));
             return "string " + (text ? *text : std::string("(not UTF-8)"));
         }
-        case Kind::Array:
-            return "sequence";
-        case Kind::Object:
-            return "map";
+        case Kind::Array: return "sequence";
+        case Kind::Object: return "map";
     }
     return {};
 }

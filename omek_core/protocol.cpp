@@ -19,7 +19,9 @@ ProtocolLog ProtocolLog::start(const omek_base::Uuid& program_id, std::string pr
     return log;
 }
 
-void ProtocolLog::push(ProtocolEvent event) { run.events.push_back(std::move(event)); }
+void ProtocolLog::push(ProtocolEvent event) {
+    run.events.push_back(std::move(event));
+}
 
 void ProtocolLog::finish() {
     const omek_base::UtcTime now = omek_base::now_utc();

@@ -21,18 +21,20 @@ std::expected<AppSettings, json::Error> read_settings(std::string_view text) {
     };
     const auto read_display = [&](const Value& value) {
         DisplaySettings& display = settings.display;
-        return json::read_record(value, "struct DisplaySettings",
-                                 {{"width_px", true, json::store_into(display.width_px, read_size)},
-                                  {"height_px", true, json::store_into(display.height_px, read_size)}});
+        return json::read_record(
+            value, "struct DisplaySettings",
+            {{"width_px", true, json::store_into(display.width_px, read_size)},
+             {"height_px", true, json::store_into(display.height_px, read_size)}});
     };
     const auto read_speed = [](const Value& value) { return json::read_double(value); };
     const auto read_path = [](const Value& value) {
         return json::read_string(value, "path string");
     };
-    auto done = json::read_record(*document, "struct AppSettings",
-                                  {{"sim_speed", false, json::store_into(settings.sim_speed, read_speed)},
-                                   {"data_root", false, json::store_into(data_root, read_path)},
-                                   {"display", false, read_display}});
+    auto done =
+        json::read_record(*document, "struct AppSettings",
+                          {{"sim_speed", false, json::store_into(settings.sim_speed, read_speed)},
+                           {"data_root", false, json::store_into(data_root, read_path)},
+                           {"display", false, read_display}});
     if (!done) return std::unexpected(done.error());
     return settings;
 }

@@ -17,7 +17,9 @@ using omek_test::TempDir;
 
 namespace {
 
-std::error_code errno_code(int value) { return std::error_code(value, std::system_category()); }
+std::error_code errno_code(int value) {
+    return std::error_code(value, std::system_category());
+}
 
 TEST(ReadTextFile, ReadsTheWholeContent) {
     TempDir dir;

@@ -134,7 +134,7 @@ TEST(JsonParse, ReadsStringsWithEscapesAsUtf8) {
     } cases[] = {
         {R"("plain")", "plain"},
         {R"("\" \\ \/ \b \f \n \r \t")", "\" \\ / \b \f \n \r \t"},
-        {R"("\u00e4\u00C4\u20ac")", "ä" "Ä" "€"},
+        {R"("\u00e4\u00C4\u20ac")", "äÄ€"},
         {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
         {R"("\u0000x")", std::string("\0x", 2)},
         {"\"Glühen bei 1000 °C „jetzt“\"", "Glühen bei 1000 °C „jetzt“"},
@@ -184,10 +184,16 @@ TEST(JsonParse, TellsIntegerFromFloatTokensAndKeepsTheToken) {
         bool is_integer;
         double value;
     } cases[] = {
-        {"0", true, 0.0},         {"-0", true, -0.0},           {"200", true, 200.0},
-        {"200.0", false, 200.0},  {"1e2", false, 100.0},         {"1E+2", false, 100.0},
-        {"-2.5e-3", false, -0.0025}, {"18446744073709551616", true, 18446744073709551616.0},
-        {"1e-400", false, 0.0},   {"-1e-400", false, -0.0},
+        {"0", true, 0.0},
+        {"-0", true, -0.0},
+        {"200", true, 200.0},
+        {"200.0", false, 200.0},
+        {"1e2", false, 100.0},
+        {"1E+2", false, 100.0},
+        {"-2.5e-3", false, -0.0025},
+        {"18446744073709551616", true, 18446744073709551616.0},
+        {"1e-400", false, 0.0},
+        {"-1e-400", false, -0.0},
         {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
@@ -214,18 +220,25 @@ TEST(JsonParse, RefusesMalformedAndOverflowingNumbers) {
         const char* text;
         std::string description;
     } cases[] = {
-        {"01", "invalid number"},       {"-", "EOF while parsing a value"},
-        {"-x", "invalid number"},       {"1.", "EOF while parsing a value"},
-        {"[1.]", "invalid number"},     {"[1e]", "invalid number"},
-        {".5", "expected value"},       {"+1", "expected value"},
-        {"0x10", "trailing characters"}, {"1e400", "number out of range"},
+        {"01", "invalid number"},
+        {"-", "EOF while parsing a value"},
+        {"-x", "invalid number"},
+        {"1.", "EOF while parsing a value"},
+        {"[1.]", "invalid number"},
+        {"[1e]", "invalid number"},
+        {".5", "expected value"},
+        {"+1", "expected value"},
+        {"0x10", "trailing characters"},
+        {"1e400", "number out of range"},
         {"-1.8e308", "number out of range"},
-        {"[1" "000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        {"[1"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000]",
          "number out of range"},
-        {"NaN", "expected value"},     {"[Infinity]", "expected value"},
+        {"NaN", "expected value"},
+        {"[Infinity]", "expected value"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_error(c.text).description(), c.description) << c.text;
@@ -295,11 +308,19 @@ TEST(JsonWrite, WritesNumbersInTheStoredFormWhateverTheLocale) {
         double value;
         const char* text;
     } cases[] = {
-        {200.0, "200.0"},     {5.0, "5.0"},        {0.5, "0.5"},
-        {12.5, "12.5"},       {0.00001, "0.00001"}, {0.0, "0.0"},
-        {-0.0, "-0.0"},       {1e16, "1e+16"},      {1.5e-7, "1.5e-7"},
-        {9999999999999998.0, "9999999999999998.0"}, {523.4, "523.4"},
-        {20.000001, "20.000001"}, {-2.5e300, "-2.5e+300"},
+        {200.0, "200.0"},
+        {5.0, "5.0"},
+        {0.5, "0.5"},
+        {12.5, "12.5"},
+        {0.00001, "0.00001"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1e16, "1e+16"},
+        {1.5e-7, "1.5e-7"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {523.4, "523.4"},
+        {20.000001, "20.000001"},
+        {-2.5e300, "-2.5e+300"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(json::write(Value::number(c.value)).value(), c.text) << c.text;
@@ -309,9 +330,9 @@ TEST(JsonWrite, WritesNumbersInTheStoredFormWhateverTheLocale) {
 }
 
 TEST(JsonWrite, WritesNonFiniteNumbersAsNull) {
-    for (double value : {std::numeric_limits<double>::quiet_NaN(),
-                         std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity()}) {
+    for (double value :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
         EXPECT_EQ(Value::number(value).kind(), Kind::Null);
         EXPECT_EQ(json::write(Value::number(value)).value(), "null");
     }
@@ -351,9 +372,13 @@ TEST(JsonWrite, RefusesStringsAndKeysThatAreNotUtf8) {
 TEST(JsonRecord, DescribesValuesAndNamesTheExpectedKind) {
     auto value = json::parse(R"([null, true, 5, 2.0, "a\nb", [], {}])");
     ASSERT_TRUE(value.has_value());
-    const std::vector<std::string> found = {"null", "boolean `true`", "integer `5`",
-                                            "floating point `2.0`", "string \"a\\nb\"",
-                                            "sequence", "map"};
+    const std::vector<std::string> found = {"null",
+                                            "boolean `true`",
+                                            "integer `5`",
+                                            "floating point `2.0`",
+                                            "string \"a\\nb\"",
+                                            "sequence",
+                                            "map"};
     for (std::size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(json::describe((*value->if_array())[i]), found[i]);
     }
@@ -425,9 +450,10 @@ std::expected<Pair, json::Error> read_pair(std::string_view text) {
     Pair pair;
     const auto read_double = [](const Value& v) { return json::read_double(v); };
     const auto read_string = [](const Value& v) { return json::read_string(v); };
-    auto done = json::read_record(*value, "struct Pair",
-                                  {{"required", true, json::store_into(pair.required, read_double)},
-                                   {"optional", false, json::store_into(pair.optional, read_string)}});
+    auto done =
+        json::read_record(*value, "struct Pair",
+                          {{"required", true, json::store_into(pair.required, read_double)},
+                           {"optional", false, json::store_into(pair.optional, read_string)}});
     if (!done) return std::unexpected(done.error());
     return pair;
 }

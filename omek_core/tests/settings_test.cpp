@@ -59,13 +59,16 @@ TEST(AppSettings, ReadsKeysInAnyOrderAndMissingOnesTakeTheirDefaults) {
         DisplaySettings display;
     } cases[] = {
         {"only the speed, as an integer", R"({"sim_speed": 25})", 25.0, {1024, 800}},
-        {"only the display", R"({"display": {"height_px": 600, "width_px": 1280}})", 10.0,
+        {"only the display",
+         R"({"display": {"height_px": 600, "width_px": 1280}})",
+         10.0,
          {1280, 600}},
         {"empty object", "{}", 10.0, {1024, 800}},
         {"reordered and unknown keys at both levels",
          R"({"display": {"x": 1, "width_px": 0, "x": 2, "height_px": 4294967295},
             "theme": "dark", "theme": null, "sim_speed": 1.5e1})",
-         15.0, {0, 4294967295u}},
+         15.0,
+         {0, 4294967295u}},
         {"white space around", " \r\n\t{\"sim_speed\": 2.5}\n\n", 2.5, {1024, 800}},
     };
     for (const auto& c : cases) {
@@ -150,14 +153,17 @@ TEST(AppSettings, SavesTheSpeedInTheStoredNumberFormAndDropsUnknownKeys) {
     ASSERT_EQ(settings.sim_speed, 12.5);
     settings.display = {1280, 720};
     ASSERT_TRUE(settings.save().has_value());
-    const std::string expected = "{\n"
-                                 "  \"sim_speed\": 12.5,\n"
-                                 "  \"data_root\": \"" + dir.path().string() + "\",\n"
-                                 "  \"display\": {\n"
-                                 "    \"width_px\": 1280,\n"
-                                 "    \"height_px\": 720\n"
-                                 "  }\n"
-                                 "}";
+    const std::string expected =
+        "{\n"
+        "  \"sim_speed\": 12.5,\n"
+        "  \"data_root\": \"" +
+        dir.path().string() +
+        "\",\n"
+        "  \"display\": {\n"
+        "    \"width_px\": 1280,\n"
+        "    \"height_px\": 720\n"
+        "  }\n"
+        "}";
     EXPECT_EQ(file_contents(dir / "settings.json"), expected);
     EXPECT_EQ(AppSettings::load_or_default(dir.path()), settings);
 
