@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::string_view kDataDir = "data";
 
+// Qt's largest window side; a larger request would overflow its int sizes.
+constexpr std::uint32_t kMaxWindowSide = (1u << 24) - 1;
+
 // Writes the whole line to standard error, also when it is interrupted part-way.
 void write_to_stderr(std::string_view line) {
     while (!line.empty()) {
@@ -61,9 +64,8 @@ QSize AppWindowPort::physical_size() const {
 }
 
 void AppWindowPort::request_logical_size(std::uint32_t width, std::uint32_t height) {
-    const auto limit = static_cast<std::uint32_t>(QWINDOWSIZE_MAX);
-    window_->window()->resize(static_cast<int>(std::min(width, limit)),
-                              static_cast<int>(std::min(height, limit)));
+    window_->window()->resize(static_cast<int>(std::min(width, kMaxWindowSide)),
+                              static_cast<int>(std::min(height, kMaxWindowSide)));
 }
 
 void AppWindowPort::send_key_event(QKeyEvent& event) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <thread>
 #include <type_traits>
 #include <utility>
 

@@ -136,7 +136,9 @@ TEST(FittedScale, FitsTheDesignCanvasIntoTheWindow) {
         const auto scale =
             fitted_scale(c.design_width, c.design_height, c.scale_factor, c.physical, c.current);
         ASSERT_EQ(scale.has_value(), c.expected.has_value()) << c.name;
-        if (scale) EXPECT_FLOAT_EQ(*scale, *c.expected) << c.name;
+        if (scale) {
+            EXPECT_FLOAT_EQ(*scale, *c.expected) << c.name;
+        }
     }
 }
 
