@@ -114,7 +114,7 @@ std::expected<StartData, StartupError> prepare_data(const std::filesystem::path&
     StartData data{omek_core::AppSettings::load_or_default(data_dir),
                    omek_deploy::DeployConfig::load_or_default(data_dir)};
 
-    const omek_core::ProgramStore store(omek_core::storage::programs_dir(data.settings.data_root));
+    const omek_core::ProgramStore store{omek_core::storage::programs_dir(data.settings.data_root)};
     const auto programs = store.list();
     if (!programs) return std::unexpected(StartupError{programs.error().message()});
     if (programs->empty()) {

@@ -102,7 +102,7 @@ TEST_F(WorkingDirectory, FreshStartCreatesTheDirectoriesAndOneExampleProgram) {
     const auto files = json_files(data_ / "programs");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::distance(fs::directory_iterator(data_ / "programs"), fs::directory_iterator()), 1);
-    const auto programs = omek_core::ProgramStore(data_ / "programs").list();
+    const auto programs = omek_core::ProgramStore{data_ / "programs"}.list();
     ASSERT_TRUE(programs.has_value());
     ASSERT_EQ(programs->size(), 1u);
     EXPECT_EQ((*programs)[0].name, "Beispiel Glasur");
@@ -122,7 +122,7 @@ TEST_F(WorkingDirectory, ProgramsThatCannotBeReadCountAsNone) {
     write(data_ / "programs" / "empty.json", "");
     fs::create_directories(data_ / "programs" / "folder.json");
     ASSERT_TRUE(omek_ui::app::prepare_data(data_).has_value());
-    const auto programs = omek_core::ProgramStore(data_ / "programs").list();
+    const auto programs = omek_core::ProgramStore{data_ / "programs"}.list();
     ASSERT_TRUE(programs.has_value());
     ASSERT_EQ(programs->size(), 1u);
     EXPECT_EQ((*programs)[0].name, "Beispiel Glasur");

@@ -2,6 +2,7 @@
 
 #include "omek_core/format.hpp"
 #include "omek_core/program.hpp"
+#include "omek_ui/tests/window_harness.hpp"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ struct FakeWorld {
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        omek_ui::testing::application();  // the tick's timer needs an event loop
         std::string pattern = (fs::temp_directory_path() / "omek-controller-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         data_root_ = pattern;
