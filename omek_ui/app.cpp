@@ -168,7 +168,8 @@ std::expected<void, StartupError> run() {
 
 std::string error_line(const StartupError& error) {
     std::string line = "Fehler: ";
-    std::string_view rest = error.message();
+    const std::string text = error.message();
+    std::string_view rest = text;
     bool first = true;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');

@@ -45,7 +45,7 @@ void guarded(Body&& body) noexcept {
 }
 
 // Callback arguments as the controller's methods take them: text as UTF-8.
-std::string controller_argument(const QString& text) { return text.toStdString(); }
+[[maybe_unused]] std::string controller_argument(const QString& text) { return text.toStdString(); }
 template <typename Value>
     requires(!std::is_convertible_v<const Value&, QString>)
 const Value& controller_argument(const Value& value) {

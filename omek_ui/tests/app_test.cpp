@@ -83,7 +83,7 @@ TEST(ExampleProgram, HasTheFiveStepsOfTheGlaze) {
         Step::end(MarkerStep{.notify = true, .note = "Fertig"}),
     };
     EXPECT_EQ(program.steps, expected);
-    EXPECT_TRUE(validate_program(program).has_value());
+    EXPECT_TRUE(validation::validate_program(program).has_value());
     EXPECT_NE(omek_ui::app::example_program().id, program.id);
 }
 

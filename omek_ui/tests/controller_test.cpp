@@ -4,6 +4,8 @@
 #include "omek_core/program.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -447,6 +449,52 @@ TEST_F(ControllerTest, TheWindowsGlobalsAreTheControllersLastOwner) {
     ASSERT_FALSE(weak.expired());  // the handlers keep it
     window_.reset();               // the globals go, with their handlers
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ControllerTest, InstallStartsTheTick) {
+    make_controller()->install();
+    world_.local_time = "10:00";
+    world_.now += 1s;
+    // Waits for the timer's first tick; the deadline only bounds a failing run.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (globals().system_status.time() != QStringLiteral("10:00") &&
+           std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(globals().system_status.time(), QStringLiteral("10:00"));
+}
+
+// --- the state cell ------------------------------------------------------------------
+
+TEST(StateCell, AllowsReadersTogetherOrOneWriter) {
+    omek_ui::bridge::StateCell<int> cell(1);
+    {
+        const auto first = cell.borrow();
+        const auto second = cell.borrow();
+        EXPECT_EQ(*first + *second, 2);
+    }
+    {
+        auto writer = cell.borrow_mut();
+        *writer = 5;
+    }
+    EXPECT_EQ(*cell.borrow(), 5);
+}
+
+TEST(StateCellDeathTest, ConflictingBorrowEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    omek_ui::bridge::StateCell<int> cell(1);
+    EXPECT_DEATH(
+        {
+            const auto reader = cell.borrow();
+            auto writer = cell.borrow_mut();
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            auto writer = cell.borrow_mut();
+            const auto reader = cell.borrow();
+        },
+        "");
 }
 
 // --- keyboard ------------------------------------------------------------------------
