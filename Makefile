@@ -23,7 +23,7 @@ run: build
 
 # libFuzzer targets, built with clang in a build directory of their own.
 fuzz: deps
-	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DOMEK_FUZZ=ON -DOMEK_BUILD_UI=OFF -DOMEK_BUILD_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
 

@@ -44,6 +44,8 @@ public:
     // The description followed by " at line L column C" when the error has a position.
     std::string message() const;
 
+    friend bool operator==(const Error&, const Error&) = default;
+
 private:
     std::string description_;
     Position position_;
@@ -93,9 +95,9 @@ public:
     using Array = std::vector<Value>;
     using Object = std::vector<Member>;
 
-    Value() = default;
+    Value();
 
-    static Value null() { return Value(); }
+    static Value null();
     static Value boolean(bool value);
     // A finite value becomes a number in the stored form (200.0, 1e+16, -0.0); a value that
     // is not finite has no JSON form and becomes null.
@@ -137,6 +139,10 @@ struct Member {
     Position key_position;
     Value value;
 };
+
+// Defined here, where Member is complete.
+inline Value::Value() = default;
+inline Value Value::null() { return Value(); }
 
 // Arrays and objects nested this deep fail to read (the outermost counts as level 1).
 inline constexpr std::size_t depth_limit = 128;
