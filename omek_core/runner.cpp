@@ -3,6 +3,7 @@
 #include "omek_base/time.hpp"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace omek_core {
@@ -32,25 +33,24 @@ bool asks_for_confirmation(const Step& step) {
     return std::visit([](const auto& payload) { return payload.notify; }, step.payload());
 }
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
 }  // namespace
 
 std::string RunnerError::message() const {
     return std::visit(
-        Overloaded{
-            [](const ValidationError& error) { return "Validierung: " + error.message(); },
-            [](const StorageError& error) { return "Speicher: " + error.message(); },
-            [](const NotWaitingAck&) {
-                return std::string("Runner ist nicht im Zustand WaitingAck");
-            },
-            [](const AlreadyRunning&) { return std::string("Runner läuft bereits"); },
-            [](const SkipNotAllowed&) {
-                return std::string("Überspringen nur während Running oder WaitingAck möglich");
-            },
+        [](const auto& reason) -> std::string {
+            using Reason = std::decay_t<decltype(reason)>;
+            if constexpr (std::is_same_v<Reason, ValidationError>) {
+                return "Validierung: " + reason.message();
+            } else if constexpr (std::is_same_v<Reason, StorageError>) {
+                return "Speicher: " + reason.message();
+            } else if constexpr (std::is_same_v<Reason, NotWaitingAck>) {
+                return "Runner ist nicht im Zustand WaitingAck";
+            } else if constexpr (std::is_same_v<Reason, AlreadyRunning>) {
+                return "Runner läuft bereits";
+            } else {
+                static_assert(std::is_same_v<Reason, SkipNotAllowed>);
+                return "Überspringen nur während Running oder WaitingAck möglich";
+            }
         },
         variant_);
 }

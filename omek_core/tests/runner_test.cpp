@@ -105,36 +105,32 @@ Program endless_program() {
 
 // ---- Protocol events as short texts, so that sequences read like the protocol -----------
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
 std::string describe(const ProtocolEvent& event) {
     return std::visit(
-        Overloaded{
-            [](const ProtocolEvent::Started&) { return std::string("started"); },
-            [](const ProtocolEvent::StepStarted& e) {
+        [](const auto& e) -> std::string {
+            using Kind = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<Kind, ProtocolEvent::Started>) {
+                return "started";
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::StepStarted>) {
                 return "step_started " + std::to_string(e.step_index) + " " + e.step_label;
-            },
-            [](const ProtocolEvent::WaitingAck& e) {
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::WaitingAck>) {
                 return "waiting_ack " + std::to_string(e.step_index) + " " + e.message;
-            },
-            [](const ProtocolEvent::AckConfirmed& e) {
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::AckConfirmed>) {
                 return "ack_confirmed " + std::to_string(e.step_index);
-            },
-            [](const ProtocolEvent::TempSample& e) {
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::TempSample>) {
                 return std::string("temp_sample ") + (e.heater_on ? "on" : "off");
-            },
-            [](const ProtocolEvent::StepFinished& e) {
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::StepFinished>) {
                 return "step_finished " + std::to_string(e.step_index);
-            },
-            [](const ProtocolEvent::StepSkipped& e) {
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::StepSkipped>) {
                 return "step_skipped " + std::to_string(e.step_index);
-            },
-            [](const ProtocolEvent::Finished&) { return std::string("finished"); },
-            [](const ProtocolEvent::Aborted& e) { return "aborted " + e.reason; },
-            [](const ProtocolEvent::Error& e) { return "error " + e.message; },
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::Finished>) {
+                return "finished";
+            } else if constexpr (std::is_same_v<Kind, ProtocolEvent::Aborted>) {
+                return "aborted " + e.reason;
+            } else {
+                static_assert(std::is_same_v<Kind, ProtocolEvent::Error>);
+                return "error " + e.message;
+            }
         },
         event.variant());
 }
