@@ -309,14 +309,33 @@ TEST_F(StartedWindow, DisplaySettingsSizeTheCanvasAndTheWindow) {
     EXPECT_EQ(window_->window()->height(), 480);
 }
 
-TEST_F(StartedWindow, MenuButtonsReachTheController) {
+TEST_F(StartedWindow, MenuAndBackButtonsReachTheController) {
+    using omek_ui::testing::centre;
+    using omek_ui::testing::find_item;
+    using omek_ui::testing::tap;
+    omek_ui::testing::MessageLog log;
     start();
     ASSERT_NE(window_, nullptr);
-    window_->globals().navigation.set_status_message(QStringLiteral("alt"));
-    window_->globals().navigation.navigate(AppPage::Settings);
-    EXPECT_EQ(window_->globals().navigation.page(), AppPage::Settings);
+    QQuickWindow* window = window_->window();
+    window->show();
+    omek_ui::testing::settle(window);
+    auto& navigation = window_->globals().navigation;
+
+    navigation.set_status_message(QStringLiteral("alt"));
+    QQuickItem* settings = find_item(window, u"settingsButton");
+    ASSERT_NE(settings, nullptr);
+    tap(window, centre(settings));
+    EXPECT_EQ(navigation.page(), AppPage::Settings);
     EXPECT_EQ(window_->page_title(), QStringLiteral("Einstellungen"));
-    EXPECT_EQ(window_->globals().navigation.status_message(), QString());
+    EXPECT_EQ(navigation.status_message(), QString());
+
+    navigation.set_status_message(QStringLiteral("alt"));
+    QQuickItem* back = find_item(window, u"backButton");
+    ASSERT_NE(back, nullptr);
+    tap(window, centre(back));
+    EXPECT_EQ(navigation.page(), AppPage::Menu);
+    EXPECT_EQ(navigation.status_message(), QString());
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
 TEST_F(StartedWindow, OnScreenKeysTypeIntoTheFocusedTextInput) {
