@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QCoreApplication>
 #include <QQuickItem>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <ostream>
@@ -307,6 +309,27 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DimLayer, testing::Values(Kind::Unsaved, Kind::C
                              return std::string(param_info.param == Kind::Unsaved ? "Unsaved"
                                                                                   : "Confirm");
                          });
+
+// Under the dialog lies an area that counts what reaches it.
+TEST(ConfirmDialog, NeitherTouchesNorWheelReachWhatLiesBelow) {
+    auto loaded = ComponentWindow::load(
+        "import QtQuick\nimport Omek\n"
+        "Item { width: 1024; height: 800\n"
+        "  property int presses: 0\n"
+        "  property int wheels: 0\n"
+        "  MouseArea { anchors.fill: parent; onPressed: parent.presses++;\n"
+        "              onWheel: parent.wheels++ }\n"
+        "  ConfirmDialog { anchors.fill: parent; title: 'Frage'; message: 'Sicher?' } }");
+    ASSERT_NE(loaded, nullptr);
+    QQuickWindow* window = loaded->window();
+    tap(window, QPointF(40, 40));
+    tap(window, centre(find_item(window, u"title")));
+    QWheelEvent wheel(QPointF(40, 40), window->mapToGlobal(QPointF(40, 40)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    EXPECT_EQ(loaded->root()->property("presses").toInt(), 0);
+    EXPECT_EQ(loaded->root()->property("wheels").toInt(), 0);
+}
 
 TEST(ConfirmDialog, VersionSwitchInstance) {
     Shown shown = show(Kind::Confirm);

@@ -17,10 +17,13 @@ Rectangle {
 
     color: "#c0000000"
 
-    // Nothing under the dialog may react while it is shown; the blocker has no action.
+    // Nothing under the dialog may react while it is shown; the blocker has no action. A
+    // MouseArea takes presses without a handler, but lets wheel events through unless one
+    // accepts them.
     MouseArea {
         objectName: "touchBlocker"
         anchors.fill: parent
+        onWheel: (wheel) => { wheel.accepted = true }
     }
 
     Rectangle {
