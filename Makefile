@@ -16,9 +16,10 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The program keeps its files in ./data of the directory it starts in: here the repository
+# root.
 run: build
-	@echo "omek: the application window is not built yet" >&2
-	@exit 1
+	$(BUILD_DIR)/omek
 
 # libFuzzer targets, built with clang in a build directory of their own.
 fuzz: deps
