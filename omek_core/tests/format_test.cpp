@@ -76,6 +76,11 @@ TEST(FormatRate, ConvertsToTheUnit) {
         {TimeUnit::Seconds, 1.0, "0 °C/s"},
         {TimeUnit::Minutes, 0.25, "0.2 °C/min"},
         {TimeUnit::Hours, kNaN, "— °C/h"},
+        // The conversion is rate × (1/60) and rate × 60, in that form: 111 × (1/60) lies
+        // just below 1.85 while 111 / 60 lies just above it; 0.1575 × 60 lies just below
+        // 9.45 while 0.1575 / (1/60) lies just above it.
+        {TimeUnit::Seconds, 111.0, "1.8 °C/s"},
+        {TimeUnit::Hours, 0.1575, "9.4 °C/h"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format::rate(c.unit, c.rate), c.text) << c.text;
@@ -96,6 +101,11 @@ TEST(FormatDuration, ConvertsToTheUnit) {
         {TimeUnit::Seconds, 0.001, "0.1 s"},
         {TimeUnit::Hours, 30.0, "0.5 h"},
         {TimeUnit::Seconds, kInf, "— s"},
+        // The conversion is minutes ÷ (1/60) and minutes ÷ 60, in that form: 0.0275 ÷ (1/60)
+        // lies just above 1.65 while 0.0275 × 60 lies just below it; 111 ÷ 60 lies just
+        // above 1.85 while 111 × (1/60) lies just below it.
+        {TimeUnit::Seconds, 0.0275, "1.7 s"},
+        {TimeUnit::Hours, 111.0, "1.9 h"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format::duration(c.unit, c.minutes), c.text) << c.text;

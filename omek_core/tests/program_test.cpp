@@ -186,11 +186,13 @@ TEST(Ramp, RatePerMinuteIsClampedToItsRange) {
         {"no difference", Ramp::duration(10.0), 0.0, 0.01},
         {"rate at the upper bound", Ramp::rate(6000.0), 1.0, 6000.0},
         {"rate at the lower bound", Ramp::rate(-0.01), 1.0, 0.01},
+        {"not-a-number duration", Ramp::duration(std::nan("")), 100.0, 6000.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.ramp.rate_c_per_min(c.difference_c), c.expected) << c.name;
     }
     EXPECT_TRUE(std::isnan(Ramp::rate(std::nan("")).rate_c_per_min(10.0)));
+    EXPECT_TRUE(std::isnan(Ramp::duration(60.0).rate_c_per_min(std::nan(""))));
 }
 
 TEST(Program, CreateGivesStartAndEndWithConfirmation) {

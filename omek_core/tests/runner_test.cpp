@@ -804,6 +804,36 @@ TEST_F(RunnerTest, HistoryIsThinnedAtItsSixHundredAndFirstPoint) {
     EXPECT_EQ(runner_.snapshot().ist, runner_.ist());
 }
 
+TEST_F(RunnerTest, HistoryPointsWithShortSpansDropTheRemainderAboveTheInterval) {
+    ASSERT_TRUE(runner_.start(endless_program()).has_value());
+    // Spans of 0.4 s reach the 1 s interval at every third tick; what lies above it is not
+    // carried over, so the next point comes three ticks later again, not after two and a
+    // half. Between two points the newest one follows the current values.
+    const struct {
+        int ticks;
+        std::vector<double> times;
+    } cases[] = {
+        {1, {0.4}},
+        {2, {0.8}},
+        {3, {0.8, 1.2}},
+        {5, {0.8, 2.0}},
+        {6, {0.8, 2.0, 2.4}},
+        {9, {0.8, 2.0, 3.2, 3.6}},
+    };
+    int done = 0;
+    for (const auto& c : cases) {
+        for (; done < c.ticks; ++done) {
+            runner_.tick(0.4);
+        }
+        ASSERT_EQ(runner_.ist().size(), c.times.size()) << "after " << c.ticks << " ticks";
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            EXPECT_NEAR(runner_.ist()[i].t_s, c.times[i], 1e-9)
+                << "point " << i << " after " << c.ticks << " ticks";
+        }
+    }
+    EXPECT_EQ(runner_.ist_interval_s(), 1.0);
+}
+
 TEST_F(RunnerTest, HistoryNeverHoldsMoreThanSixHundredPointsAndSpansTheRun) {
     ASSERT_TRUE(runner_.start(endless_program()).has_value());
     for (int i = 0; i < 50'000; ++i) {
