@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstddef>
 #include <tuple>
@@ -28,6 +29,7 @@ struct RecordFields;
 // field names, and the row count.
 class RecordListModelBase : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY count_changed)
 
 public:

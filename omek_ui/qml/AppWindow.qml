@@ -10,6 +10,10 @@ import Omek
 //
 // The column is placed by explicit arithmetic rather than a layout: the lengths are
 // fractional at most scales, and layouts would snap them to whole pixels.
+//
+// Each conditional part is a Loader named "<part>Slot" whose item carries the part's own
+// name ("menuPage", "banner", "bottomBar", "onScreenKeyboard", …); tests find them by these
+// names.
 Window {
     id: root
 
@@ -137,7 +141,7 @@ Window {
                     x: column.cell_x
                     y: header_row.y + header_row.height + column.spacing
                     width: column.cell_width
-                    height: item ? item.implicitHeight : 0
+                    height: implicitHeight
                     sourceComponent: Component {
                         Banner {
                             objectName: "banner"
@@ -243,7 +247,7 @@ Window {
                     x: column.cell_x
                     y: column.height - column.padding - height
                     width: column.cell_width
-                    height: item ? item.implicitHeight : 0
+                    height: implicitHeight
                     sourceComponent: Component { BottomBar { objectName: "bottomBar" } }
                 }
             }

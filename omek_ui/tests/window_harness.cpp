@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QQmlComponent>
 #include <QQmlError>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +183,23 @@ QColor pixel(const QImage& image, QPointF scene_point) {
     const int x = static_cast<int>(std::floor(scene_point.x() * ratio));
     const int y = static_cast<int>(std::floor(scene_point.y() * ratio));
     return image.pixelColor(x, y);
+}
+
+QPointF centre(const QQuickItem* item) { return scene_rect(item).center(); }
+
+void press(QQuickWindow* window, QPointF scene_point) {
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, scene_point.toPoint());
+    settle(window);
+}
+
+void release(QQuickWindow* window, QPointF scene_point) {
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, scene_point.toPoint());
+    settle(window);
+}
+
+void tap(QQuickWindow* window, QPointF scene_point) {
+    press(window, scene_point);
+    release(window, scene_point);
 }
 
 MessageLog::MessageLog() {

@@ -120,6 +120,16 @@ QImage grab(QQuickWindow* window);
 // The colour at a point given in scene coordinates of an image from grab().
 QColor pixel(const QImage& image, QPointF scene_point);
 
+// The centre of the item in scene coordinates.
+QPointF centre(const QQuickItem* item);
+
+// Touches with the mouse (the left button) at a point in scene coordinates, as a finger
+// does on the touch screen: `press` and `release` separately (to see a pressed look, or a
+// release outside the element), `tap` both at one point. Each settles the window after.
+void press(QQuickWindow* window, QPointF scene_point);
+void release(QQuickWindow* window, QPointF scene_point);
+void tap(QQuickWindow* window, QPointF scene_point);
+
 // Collects the messages that Qt and QML print (warnings of bindings, type errors, binding
 // loops) while it exists, instead of printing them. Tests assert that a window loads and
 // runs without any.
