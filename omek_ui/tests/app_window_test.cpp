@@ -136,7 +136,7 @@ TEST_F(AppWindowTest, TitleIsElidedInANarrowRow) {
     globals().metrics.set_design_width(200.0f);
     globals().navigation.set_page(AppPage::ProgramEdit);
     QQuickItem* title = item(u"pageTitle");
-    EXPECT_EQ(title->width(), 200 - 44 - 28);
+    EXPECT_EQ(title->width(), 200 - 44 - 28 - item(u"statusBar")->width());
     EXPECT_GT(title->implicitWidth(), title->width());
     EXPECT_TRUE(title->property("truncated").toBool());
 }

@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -237,6 +236,40 @@ TEST(TouchButton, EmptyCaptionGivesAnEmptyButtonOfMinimumHeight) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->root()->width(), 0);
     EXPECT_EQ(loaded->root()->height(), 58);
+}
+
+// Three buttons placed by BoxLayout from QML: the two with stretch 1 share the spare
+// width equally, the one with stretch 0 keeps its preferred width.
+TEST(TouchButton, StretchInARowPlacedByBoxLayout) {
+    auto loaded = ComponentWindow::load(
+        "import QtQuick\nimport Omek\n"
+        "Item { id: row; width: 900; height: 58\n"
+        "  readonly property var placements: BoxLayout.solve(\n"
+        "    [a, b, c].map(button => ({ minimum: button.minimum_width,\n"
+        "                               preferred: button.preferred_width,\n"
+        "                               stretch: button.horizontal_stretch })),\n"
+        "    width, 0, 8)\n"
+        "  TouchButton { id: a; objectName: 'a'; text: 'Zurück';\n"
+        "    x: row.placements[0].position; width: row.placements[0].size }\n"
+        "  TouchButton { id: b; objectName: 'b'; text: 'Einstellungen speichern';\n"
+        "    horizontal_stretch: 0;\n"
+        "    x: row.placements[1].position; width: row.placements[1].size }\n"
+        "  TouchButton { id: c; objectName: 'c'; text: 'Weiter';\n"
+        "    x: row.placements[2].position; width: row.placements[2].size } }");
+    ASSERT_NE(loaded, nullptr);
+    QQuickItem* a = find_item(loaded->root(), u"a");
+    QQuickItem* b = find_item(loaded->root(), u"b");
+    QQuickItem* c = find_item(loaded->root(), u"c");
+    const double pa = a->property("preferred_width").toDouble();
+    const double pb = b->property("preferred_width").toDouble();
+    const double pc = c->property("preferred_width").toDouble();
+    const double share = (900 - 16 - pa - pb - pc) / 2;
+    EXPECT_DOUBLE_EQ(a->x(), 0);
+    EXPECT_DOUBLE_EQ(a->width(), pa + share);
+    EXPECT_DOUBLE_EQ(b->x(), pa + share + 8);
+    EXPECT_DOUBLE_EQ(b->width(), pb);
+    EXPECT_DOUBLE_EQ(c->x(), pa + share + 8 + pb + 8);
+    EXPECT_DOUBLE_EQ(c->width(), pc + share);
 }
 
 TEST(TouchButton, TakesNoKeyboardFocus) {

@@ -1,24 +1,41 @@
 import QtQuick
 import Omek
 
-// A tinted message box with a word-wrapped text; it asks for the height of the wrapped
-// text plus its padding.
+// A framed, tinted message box with a word-wrapped text. Its width comes from whoever
+// places it; it asks for the height of the wrapped text plus its padding, so it grows by
+// one line height per extra line.
 Item {
     id: banner
 
     property string text: ""
-    property color color: "#f0c674"
+    // Tint of the frame and of the text; the background stays the same.
+    property color color: Theme.warning
 
-    implicitHeight: message.implicitHeight + 16 * Metrics.scale
+    implicitWidth: message.implicitWidth + 2 * Metrics.spacing_s
+    implicitHeight: message.implicitHeight + 2 * Metrics.spacing_s
+
+    Rectangle {
+        objectName: "frame"
+        anchors.fill: parent
+        color: Theme.surface_raised
+        border.width: Metrics.border_width
+        border.color: banner.color
+        radius: Metrics.radius
+    }
 
     PlainText {
         id: message
-        x: 8 * Metrics.scale
-        y: 8 * Metrics.scale
-        width: banner.width - 16 * Metrics.scale
+        objectName: "message"
+        x: Metrics.spacing_s
+        y: Metrics.spacing_s
+        width: banner.width - 2 * Metrics.spacing_s
+        height: banner.height - 2 * Metrics.spacing_s
         text: banner.text
         color: banner.color
-        font.pixelSize: Math.round(15 * Metrics.scale)
+        font.pixelSize: Math.round(Metrics.font_s)
         wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignTop
+        clip: true
     }
 }
