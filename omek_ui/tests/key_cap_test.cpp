@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -118,7 +117,7 @@ TEST_P(KeyCapTap, ReportsItsKey) {
     const TapCase& c = GetParam();
     auto loaded = ComponentWindow::load(cap_qml(c.settings));
     ASSERT_NE(loaded, nullptr);
-    tap(loaded->window(), find_item(loaded->window(), u"cap"));
+    tap(loaded->window(), centre(find_item(loaded->window(), u"cap")));
     EXPECT_EQ(sent(loaded->root()), QStringList{c.reported});
 }
 
@@ -142,7 +141,7 @@ TEST(KeyCap, ReleaseOutsideReportsNothing) {
     EXPECT_EQ(cap->property("color").value<QColor>(), QColor("#151a1f"));
 
     // The next tap is reported again.
-    tap(window, cap);
+    tap(window, centre(cap));
     EXPECT_EQ(sent(loaded->root()), QStringList{"a"});
 }
 
@@ -261,7 +260,7 @@ TEST(KeyRow, UnshiftedRowShowsAndSendsTheEntries) {
     QStringList entries;
     for (std::size_t i = 0; i < caps.size(); ++i) {
         entries.append(kShiftCases[i].entry);
-        tap(loaded->window(), caps[i]);
+        tap(loaded->window(), centre(caps[i]));
     }
     EXPECT_EQ(labels_of(caps), entries);
     EXPECT_EQ(sent(loaded->root()), entries);
@@ -275,7 +274,7 @@ TEST(KeyRow, ShiftedRowShowsAndSendsTheUpperCase) {
     QStringList shown;
     for (std::size_t i = 0; i < caps.size(); ++i) {
         shown.append(kShiftCases[i].shifted);
-        tap(loaded->window(), caps[i]);
+        tap(loaded->window(), centre(caps[i]));
     }
     EXPECT_EQ(labels_of(caps), shown);
     EXPECT_EQ(sent(loaded->root()), shown);

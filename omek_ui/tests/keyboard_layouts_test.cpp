@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -75,7 +74,7 @@ struct Panel {
     void tap_label(const QString& label) {
         QQuickItem* cap = cap_labelled(layout, label);
         ASSERT_NE(cap, nullptr) << label.toStdString();
-        tap(loaded->window(), cap);
+        tap(loaded->window(), centre(cap));
     }
 };
 

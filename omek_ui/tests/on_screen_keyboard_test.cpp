@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "omek_ui/tests/touch.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -161,7 +160,7 @@ TEST(OnScreenKeyboard, TappingKeysLeavesTheFocusWithTheTextInput) {
     for (const QString& label : {u"⇧"_qs, u"Q"_qs, u"Leerzeichen"_qs, u"⌫"_qs}) {
         QQuickItem* cap = cap_labelled(k.keyboard, label);
         ASSERT_NE(cap, nullptr) << label.toStdString();
-        tap(k.loaded->window(), cap);
+        tap(k.loaded->window(), centre(cap));
         EXPECT_TRUE(field->hasActiveFocus()) << label.toStdString();
     }
     EXPECT_EQ(k.reported->keys, (QStringList{"Q", "space", "backspace"}));
@@ -256,7 +255,7 @@ TEST(AppWindowKeyboard, ExistsWhileATextInputHasTheFocus) {
     EXPECT_EQ(f.keyboard(), nullptr);
 
     // A touch on the field gives it the focus.
-    tap(f.window, f.name_field);
+    tap(f.window, centre(f.name_field));
     ASSERT_TRUE(f.name_field->hasActiveFocus());
     QPointer<QQuickItem> keyboard = f.keyboard();
     ASSERT_NE(keyboard, nullptr);
@@ -276,14 +275,14 @@ TEST(AppWindowKeyboard, ExistsWhileATextInputHasTheFocus) {
 TEST(AppWindowKeyboard, MovingTheFocusBetweenFieldsKeepsTheKeyboard) {
     Fields f = open_window_with_fields();
     ASSERT_NE(f.name_field, nullptr);
-    tap(f.window, f.number_field);
+    tap(f.window, centre(f.number_field));
     QPointer<QQuickItem> keyboard = f.keyboard();
     ASSERT_NE(keyboard, nullptr);
     EXPECT_NE(find_item(keyboard, u"numericPad"), nullptr);
     EXPECT_EQ(scene_rect(keyboard), QRectF(22, 474, 420, 304));
     keyboard->setProperty("shifted", true);
 
-    tap(f.window, f.name_field);
+    tap(f.window, centre(f.name_field));
     settle(f.window);
     flush_deferred_deletes();
     ASSERT_FALSE(keyboard.isNull());
@@ -300,12 +299,12 @@ TEST(AppWindowKeyboard, FertigEndsTheEntryAndRemovesTheKeyboard) {
     ASSERT_NE(f.number_field, nullptr);
     for (QQuickItem* field : {f.number_field, f.name_field}) {
         SCOPED_TRACE(field->objectName().toStdString());
-        tap(f.window, field);
+        tap(f.window, centre(field));
         QPointer<QQuickItem> keyboard = f.keyboard();
         ASSERT_NE(keyboard, nullptr);
         QQuickItem* done = cap_labelled(keyboard, "Fertig");
         ASSERT_NE(done, nullptr);
-        tap(f.window, done);
+        tap(f.window, centre(done));
         settle(f.window);
         flush_deferred_deletes();
         EXPECT_FALSE(field->hasActiveFocus());
@@ -317,7 +316,7 @@ TEST(AppWindowKeyboard, FertigEndsTheEntryAndRemovesTheKeyboard) {
     }
 
     // The next touch on a field brings a fresh keyboard, shift off.
-    tap(f.window, f.name_field);
+    tap(f.window, centre(f.name_field));
     ASSERT_NE(f.keyboard(), nullptr);
     EXPECT_FALSE(f.keyboard()->property("shifted").toBool());
 }
