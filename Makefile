@@ -16,13 +16,14 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The program keeps its files in ./data of the directory it starts in: here the repository
+# root.
 run: build
-	@echo "omek: the application window is not built yet" >&2
-	@exit 1
+	$(BUILD_DIR)/omek
 
 # libFuzzer targets, built with clang in a build directory of their own.
 fuzz: deps
-	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DOMEK_FUZZ=ON -DOMEK_BUILD_UI=OFF -DOMEK_BUILD_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
 

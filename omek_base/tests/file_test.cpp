@@ -1,0 +1,118 @@
+#include "omek_base/file.hpp"
+
+#include "omek_base/tests/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using omek_base::create_directory_with_parents;
+using omek_base::read_text_file;
+using omek_base::write_file_atomically;
+using omek_test::file_contents;
+using omek_test::TempDir;
+
+namespace {
+
+std::error_code errno_code(int value) {
+    return std::error_code(value, std::system_category());
+}
+
+TEST(ReadTextFile, ReadsTheWholeContent) {
+    TempDir dir;
+    const std::string text =
+        std::string("{\n  \"name\": \"Glühen\"\0\n}", 24) + std::string(200000, 'x');
+    omek_test::write_file(dir / "a.json", text);
+    auto read = read_text_file(dir / "a.json");
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    EXPECT_EQ(*read, text);
+}
+
+TEST(ReadTextFile, FailsOnMissingFilesDirectoriesAndTextThatIsNotUtf8) {
+    TempDir dir;
+    fs::create_directory(dir / "d.json");
+    omek_test::write_file(dir / "latin1.json", "\"K\xFChl\"");
+
+    auto missing = read_text_file(dir / "missing.json");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().code(), errno_code(ENOENT));
+    EXPECT_EQ(missing.error().message(), "No such file or directory");
+
+    auto directory = read_text_file(dir / "d.json");
+    ASSERT_FALSE(directory.has_value());
+    EXPECT_EQ(directory.error().code(), errno_code(EISDIR));
+
+    auto latin1 = read_text_file(dir / "latin1.json");
+    ASSERT_FALSE(latin1.has_value());
+    EXPECT_EQ(latin1.error().message(), "stream did not contain valid UTF-8");
+}
+
+TEST(CreateDirectoryWithParents, CreatesMissingParentsAndAcceptsAnExistingDirectory) {
+    TempDir dir;
+    ASSERT_TRUE(create_directory_with_parents(dir / "a" / "b" / "c").has_value());
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+    EXPECT_TRUE(create_directory_with_parents(dir / "a" / "b").has_value());
+    omek_test::write_file(dir / "file", "x");
+    EXPECT_FALSE(create_directory_with_parents(dir / "file" / "sub").has_value());
+}
+
+TEST(WriteFileAtomically, CreatesAndReplacesTheWholeFileWithoutLeavingATemporary) {
+    TempDir dir;
+    const fs::path target = dir / "p.json";
+    ASSERT_TRUE(write_file_atomically(target, "a much longer first content").has_value());
+    EXPECT_EQ(file_contents(target), "a much longer first content");
+    ASSERT_TRUE(write_file_atomically(target, "short").has_value());
+    EXPECT_EQ(file_contents(target), "short");
+    ASSERT_TRUE(write_file_atomically(target, "").has_value());
+    EXPECT_EQ(file_contents(target), "");
+    EXPECT_FALSE(fs::exists(dir / "p.json.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteFileAtomically, ReplacesATemporaryLeftByAnEarlierCrash) {
+    TempDir dir;
+    omek_test::write_file(dir / "p.json.tmp", "torn half of an old wri");
+    ASSERT_TRUE(write_file_atomically(dir / "p.json", "{}").has_value());
+    EXPECT_EQ(file_contents(dir / "p.json"), "{}");
+    EXPECT_FALSE(fs::exists(dir / "p.json.tmp"));
+}
+
+TEST(WriteFileAtomically, AFailedWriteLeavesThePreviousFileUntouched) {
+    TempDir dir;
+    const fs::path target = dir / "p.json";
+    omek_test::write_file(target, "previous");
+    // The temporary file's path leads to a device that is always full, so the write itself
+    // fails (permission bits would not stop root).
+    fs::create_symlink("/dev/full", dir / "p.json.tmp");
+    auto written = write_file_atomically(target, "new content");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code(), errno_code(ENOSPC));
+    EXPECT_EQ(file_contents(target), "previous");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "p.json.tmp")));
+}
+
+TEST(WriteFileAtomically, AFailedRenameLeavesTheTargetAndNoTemporary) {
+    TempDir dir;
+    const fs::path target = dir / "p.json";
+    fs::create_directory(target);
+    omek_test::write_file(target / "inside", "kept");
+    auto written = write_file_atomically(target, "{}");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code(), errno_code(EISDIR));
+    EXPECT_EQ(file_contents(target / "inside"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "p.json.tmp"));
+}
+
+TEST(WriteFileAtomically, FailsWhenTheDirectoryIsAFile) {
+    TempDir dir;
+    omek_test::write_file(dir / "programs", "not a directory");
+    auto written = write_file_atomically(dir / "programs" / "p.json", "{}");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code(), errno_code(ENOTDIR));
+    EXPECT_EQ(file_contents(dir / "programs"), "not a directory");
+}
+
+}  // namespace

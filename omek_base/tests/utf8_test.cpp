@@ -1,0 +1,48 @@
+#include "omek_base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"empty", "", true},
+        {"ascii with NUL", std::string("a\0b", 3), true},
+        {"umlauts and degree sign", "Abkühlen 20 °C", true},
+        {"three bytes", "\xE2\x82\xAC", true},
+        {"largest code point", "\xF4\x8F\xBF\xBF", true},
+        {"last before surrogates", "\xED\x9F\xBF", true},
+        {"first after surrogates", "\xEE\x80\x80", true},
+        {"stray continuation", "\x80", false},
+        {"overlong two bytes", "\xC1\xBF", false},
+        {"overlong three bytes", "\xE0\x9F\xBF", false},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
+        {"encoded surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"lead F5", "\xF5\x80\x80\x80", false},
+        {"cut short", "ab\xE2\x82", false},
+        {"continuation missing", "\xC3(", false},
+        {"latin-1", "K\xFChl", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(omek_base::is_valid_utf8(c.text), c.valid) << c.name;
+    }
+}
+
+TEST(Utf8, GivesTheLengthOfTheSequenceAtAPosition) {
+    const std::string text = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xFF";
+    EXPECT_EQ(omek_base::utf8_sequence_length(text, 0), 1u);
+    EXPECT_EQ(omek_base::utf8_sequence_length(text, 1), 2u);
+    EXPECT_EQ(omek_base::utf8_sequence_length(text, 3), 3u);
+    EXPECT_EQ(omek_base::utf8_sequence_length(text, 6), 4u);
+    EXPECT_EQ(omek_base::utf8_sequence_length(text, 10), 0u);
+    EXPECT_EQ(omek_base::utf8_sequence_length(text, 2), 0u);
+}
+
+}  // namespace

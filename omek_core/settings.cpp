@@ -1,0 +1,89 @@
+#include "omek_core/settings.hpp"
+
+#include <ostream>
+
+namespace omek_core {
+namespace {
+
+namespace json = omek_base::json;
+using json::Value;
+
+constexpr const char* settings_file_name = "settings.json";
+constexpr std::uint64_t max_u32 = 0xFFFF'FFFF;
+
+std::expected<AppSettings, json::Error> read_settings(std::string_view text) {
+    auto document = json::parse(text);
+    if (!document) return std::unexpected(document.error());
+    AppSettings settings;
+    std::string data_root;
+    const auto read_size = [](const Value& value) {
+        return json::read_unsigned(value, max_u32, "u32");
+    };
+    const auto read_display = [&](const Value& value) {
+        DisplaySettings& display = settings.display;
+        return json::read_record(
+            value, "struct DisplaySettings",
+            {{"width_px", true, json::store_into(display.width_px, read_size)},
+             {"height_px", true, json::store_into(display.height_px, read_size)}});
+    };
+    const auto read_speed = [](const Value& value) { return json::read_double(value); };
+    const auto read_path = [](const Value& value) {
+        return json::read_string(value, "path string");
+    };
+    auto done =
+        json::read_record(*document, "struct AppSettings",
+                          {{"sim_speed", false, json::store_into(settings.sim_speed, read_speed)},
+                           {"data_root", false, json::store_into(data_root, read_path)},
+                           {"display", false, read_display}});
+    if (!done) return std::unexpected(done.error());
+    return settings;
+}
+
+}  // namespace
+
+std::string SettingsError::message() const {
+    if (const auto* io = std::get_if<Io>(&variant_)) return "IO-Fehler: " + io->error.message();
+    return "JSON-Fehler: " + std::get<Json>(variant_).error.message();
+}
+
+std::string SettingsError::debug_string() const {
+    if (const auto* io = std::get_if<Io>(&variant_)) return "Io(" + io->error.message() + ")";
+    return "Json(" + std::get<Json>(variant_).error.message() + ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const SettingsError& error) {
+    return out << error.debug_string();
+}
+
+AppSettings AppSettings::load_or_default(const std::filesystem::path& directory) {
+    AppSettings settings;
+    if (auto text = omek_base::read_text_file(directory / settings_file_name)) {
+        if (auto read = read_settings(*text)) settings = *read;
+    }
+    settings.data_root = directory;
+    return settings;
+}
+
+std::expected<void, SettingsError> AppSettings::save() const {
+    const std::filesystem::path path = data_root / settings_file_name;
+    if (path.has_parent_path()) {
+        if (auto created = omek_base::create_directory_with_parents(path.parent_path()); !created) {
+            return std::unexpected(SettingsError::Io{created.error()});
+        }
+    }
+    Value display_value = Value::object();
+    display_value.add("width_px", Value::integer(std::uint64_t{display.width_px}))
+        .add("height_px", Value::integer(std::uint64_t{display.height_px}));
+    Value document = Value::object();
+    document.add("sim_speed", Value::number(sim_speed))
+        .add("data_root", Value::string(data_root.native()))
+        .add("display", std::move(display_value));
+    auto text = json::write(document);
+    if (!text) return std::unexpected(SettingsError::Json{text.error()});
+    if (auto written = omek_base::write_file_atomically(path, *text); !written) {
+        return std::unexpected(SettingsError::Io{written.error()});
+    }
+    return {};
+}
+
+}  // namespace omek_core

@@ -1,0 +1,392 @@
+#include "omek_core/storage.hpp"
+
+#include "omek_base/tests/temp_dir.hpp"
+#include "omek_core/program_file.hpp"
+#include "omek_core/protocol_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using omek_base::UtcTime;
+using omek_base::Uuid;
+using omek_core::Program;
+using omek_core::ProgramStore;
+using omek_core::ProtocolEvent;
+using omek_core::ProtocolLog;
+using omek_core::ProtocolRun;
+using omek_core::ProtocolStore;
+using omek_core::StorageError;
+using omek_test::file_contents;
+using omek_test::TempDir;
+namespace storage = omek_core::storage;
+
+namespace {
+
+const UtcTime kTen = UtcTime{std::chrono::sys_days{2024y / 3 / 5} + 10h};
+
+std::vector<std::string> names_of(const std::vector<Program>& programs) {
+    std::vector<std::string> names;
+    for (const Program& program : programs) names.push_back(program.name);
+    return names;
+}
+
+// Writes `program` by hand into `dir` as the file `file_name`, as someone copying files
+// would.
+void put_program(const fs::path& dir, const std::string& file_name, const Program& program) {
+    fs::create_directories(dir);
+    omek_test::write_file(dir / file_name, omek_core::program_file::write(program).value());
+}
+
+fs::path file_of(const fs::path& dir, const Uuid& id) {
+    return dir / (id.to_string() + ".json");
+}
+
+ProtocolRun run_started_at(UtcTime started_at) {
+    ProtocolRun run = ProtocolLog::start(Uuid::new_v4(), "Glasur").run;
+    run.started_at = started_at;
+    run.events = {ProtocolEvent::Started{started_at}};
+    return run;
+}
+
+class StoreTest : public testing::Test {
+protected:
+    TempDir root;
+    const fs::path programs = storage::programs_dir(root.path());
+    const fs::path protocols = storage::protocols_dir(root.path());
+    const ProgramStore program_store{programs};
+    const ProtocolStore protocol_store{protocols};
+};
+
+TEST(Storage, DirectoriesLieUnderTheDataRoot) {
+    EXPECT_EQ(storage::programs_dir("data"), fs::path("data") / "programs");
+    EXPECT_EQ(storage::protocols_dir("/var/omek"), fs::path("/var/omek/protocols"));
+}
+
+TEST(StorageError, TextsNameTheInnerError) {
+    const Uuid id = *Uuid::parse("6fa459ea-ee8a-4ca4-894e-db77e160355e");
+    const struct {
+        StorageError error;
+        const char* message;
+        const char* debug;
+    } cases[] = {
+        {StorageError::Io{omek_base::IoError(std::error_code(ENOENT, std::system_category()))},
+         "IO-Fehler: No such file or directory", "Io(No such file or directory)"},
+        {StorageError::Json{omek_base::json::Error("trailing characters", {3, 2})},
+         "JSON-Fehler: trailing characters at line 3 column 2",
+         "Json(trailing characters at line 3 column 2)"},
+        {StorageError::Validation{omek_core::ValidationError::EmptyName{}},
+         "Validierung fehlgeschlagen: Programmname darf nicht leer sein", "Validation(EmptyName)"},
+        {StorageError::NotFound{id},
+         "Programm nicht gefunden: 6fa459ea-ee8a-4ca4-894e-db77e160355e",
+         "NotFound(6fa459ea-ee8a-4ca4-894e-db77e160355e)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.message(), c.message);
+        EXPECT_EQ(c.error.debug_string(), c.debug);
+    }
+}
+
+TEST_F(StoreTest, ListingAMissingDirectoryCreatesItAndGivesNothing) {
+    auto listed = program_store.list();
+    ASSERT_TRUE(listed.has_value()) << listed.error().message();
+    EXPECT_TRUE(listed->empty());
+    EXPECT_TRUE(fs::is_directory(programs));
+    auto runs = protocol_store.list();
+    ASSERT_TRUE(runs.has_value());
+    EXPECT_TRUE(runs->empty());
+    EXPECT_TRUE(fs::is_directory(protocols));
+}
+
+TEST_F(StoreTest, ListingFailsWithIoWhenTheDirectoryCannotBeMade) {
+    omek_test::write_file(root / "programs", "a file");
+    omek_test::write_file(root / "protocols", "a file");
+    auto listed = program_store.list();
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_TRUE(std::holds_alternative<StorageError::Io>(listed.error().variant()));
+    auto runs = protocol_store.list();
+    ASSERT_FALSE(runs.has_value());
+    EXPECT_EQ(runs.error().message().rfind("IO-Fehler: ", 0), 0u);
+}
+
+TEST_F(StoreTest, SortsProgramsByLowerCaseNameKeepingTheDirectoryOrderOfEqualNames) {
+    for (const char* name : {"zeta", "Alpha", "alpha"}) {
+        ASSERT_TRUE(program_store.save(Program::create(name)).has_value());
+    }
+    // The two spellings of alpha keep the order in which the directory yields their files.
+    std::vector<std::string> alphas;
+    for (const auto& entry : fs::directory_iterator(programs)) {
+        const std::string name = omek_core::program_file::read(file_contents(entry.path()))->name;
+        if (name != "zeta") alphas.push_back(name);
+    }
+    ASSERT_EQ(alphas.size(), 2u);
+    auto listed = program_store.list();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(names_of(*listed), (std::vector<std::string>{alphas[0], alphas[1], "zeta"}));
+}
+
+TEST_F(StoreTest, ComparesFullUnicodeLowerCaseFormsAsUtf8Bytes) {
+    for (const char* name :
+         {"Ärger", "zeta", "Glasur 2", "Glasur", "1. Brand", "ÉCRU", "ecru", "_x", "Ωmega", "Zz"}) {
+        ASSERT_TRUE(program_store.save(Program::create(name)).has_value());
+    }
+    auto listed = program_store.list();
+    ASSERT_TRUE(listed.has_value());
+    // Lower-cased, "Glasur" (67) sorts after "_x" (5F), which byte order of the stored
+    // name (47) would not; ä (C3 A4) and é (C3 A9) sort after z, ω (CF 89) after them.
+    EXPECT_EQ(names_of(*listed),
+              (std::vector<std::string>{"1. Brand", "_x", "ecru", "Glasur", "Glasur 2", "zeta",
+                                        "Zz", "Ärger", "ÉCRU", "Ωmega"}));
+}
+
+TEST_F(StoreTest, ListingSkipsFilesThatAreNotReadableProgramsAndReadsAnyJsonName) {
+    const Program good = Program::create("Gut");
+    ASSERT_TRUE(program_store.save(good).has_value());
+    const Program hidden = Program::create("Versteckt");
+    put_program(programs, ".hidden.json", hidden);
+    const Program odd = Program::create("Kein Id-Name");
+    put_program(programs, "not-an-id.json", odd);
+    const Program other_extensions = Program::create("Nie gelesen");
+    for (const char* name : {"a.JSON", "b.json.bak", "c.txt", ".json", "d", "e.json.tmp"}) {
+        put_program(programs, name, other_extensions);
+    }
+    omek_test::write_file(programs / "broken.json", "{\"id\": ");
+    omek_test::write_file(programs / "latin1.json", "{\"name\": \"K\xFChl\"}");
+    fs::create_directory(programs / "folder.json");
+    omek_test::write_file(programs / "empty-steps.json",
+                          "{\"id\": \"" + Uuid::new_v4().to_string() +
+                              "\", \"name\": \"Leer\", \"created_at\": \"2024-03-05T10:00:00Z\", "
+                              "\"updated_at\": \"2024-03-05T10:00:00Z\", \"steps\": []}");
+
+    auto listed = program_store.list();
+    ASSERT_TRUE(listed.has_value()) << listed.error().message();
+    EXPECT_EQ(names_of(*listed),
+              (std::vector<std::string>{"Gut", "Kein Id-Name", "Leer", "Versteckt"}));
+}
+
+TEST_F(StoreTest, ACopiedProgramFileIsListedTwiceAndLoadReadsTheFileNamedByTheId) {
+    const Program program = Program::create("Original");
+    ASSERT_TRUE(program_store.save(program).has_value());
+    Program copy = program;
+    copy.name = "Kopie";
+    put_program(programs, "copy.json", copy);
+
+    auto listed = program_store.list();
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ((*listed)[0].id, program.id);
+    EXPECT_EQ((*listed)[1].id, program.id);
+    EXPECT_EQ(program_store.load(program.id).value().name, "Original");
+}
+
+TEST_F(StoreTest, SavesAProgramAsTheFileNamedByItsCanonicalIdAndLoadsItBack) {
+    Program program = Program::create("Glasur");
+    program.id = *Uuid::parse("{6FA459EA-EE8A-4CA4-894E-DB77E160355E}");
+    ASSERT_TRUE(program_store.save(program).has_value());
+    const fs::path file = programs / "6fa459ea-ee8a-4ca4-894e-db77e160355e.json";
+    EXPECT_EQ(file_contents(file), omek_core::program_file::write(program).value());
+    EXPECT_FALSE(fs::exists(programs / "6fa459ea-ee8a-4ca4-894e-db77e160355e.json.tmp"));
+    EXPECT_EQ(program_store.load(program.id).value(), program);
+}
+
+TEST_F(StoreTest, SavingAgainReplacesTheFileAndARemovedFileIsMadeAnew) {
+    Program program = Program::create("Glasur");
+    ASSERT_TRUE(program_store.save(program).has_value());
+    program.name = "Glasur neu";
+    ASSERT_TRUE(program_store.save(program).has_value());
+    EXPECT_EQ(program_store.load(program.id).value().name, "Glasur neu");
+    fs::remove(file_of(programs, program.id));
+    ASSERT_TRUE(program_store.save(program).has_value());
+    EXPECT_EQ(program_store.load(program.id).value(), program);
+    EXPECT_EQ(program_store.list().value().size(), 1u);
+}
+
+TEST_F(StoreTest, AProgramThatFailsValidationIsNotWritten) {
+    Program program = Program::create("   ");
+    auto saved = program_store.save(program);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message(),
+              "Validierung fehlgeschlagen: Programmname darf nicht leer sein");
+    EXPECT_FALSE(fs::exists(file_of(programs, program.id)));
+    EXPECT_FALSE(fs::exists(programs));
+}
+
+TEST_F(StoreTest, LoadingDoesNotValidate) {
+    Program program = Program::create("Leer");
+    program.steps.clear();
+    put_program(programs, program.id.to_string() + ".json", program);
+    EXPECT_EQ(program_store.load(program.id).value(), program);
+}
+
+TEST_F(StoreTest, LoadingAnIdWithoutAFileIsNotFoundInBothStores) {
+    const Uuid id = Uuid::new_v4();
+    auto program = program_store.load(id);
+    ASSERT_FALSE(program.has_value());
+    EXPECT_EQ(program.error().message(), "Programm nicht gefunden: " + id.to_string());
+    auto run = protocol_store.load(id);
+    ASSERT_FALSE(run.has_value());
+    EXPECT_EQ(run.error().message(), "Programm nicht gefunden: " + id.to_string());
+    EXPECT_TRUE(std::holds_alternative<StorageError::NotFound>(run.error().variant()));
+}
+
+TEST_F(StoreTest, LoadingReportsUnreadableFilesAsIoAndBrokenOnesAsJson) {
+    const Uuid broken = Uuid::new_v4();
+    const Uuid latin1 = Uuid::new_v4();
+    const Uuid folder = Uuid::new_v4();
+    fs::create_directories(programs);
+    omek_test::write_file(file_of(programs, broken), "{\"id\": 1}");
+    omek_test::write_file(file_of(programs, latin1), "\"\xFC\"");
+    fs::create_directory(file_of(programs, folder));
+
+    EXPECT_EQ(program_store.load(broken).error().message(),
+              "JSON-Fehler: invalid type: integer `1`, expected a UUID string at line 1 column 8");
+    EXPECT_EQ(program_store.load(latin1).error().message(),
+              "IO-Fehler: stream did not contain valid UTF-8");
+    EXPECT_EQ(program_store.load(folder).error().message(), "IO-Fehler: Is a directory");
+}
+
+TEST_F(StoreTest, DeletingRemovesTheFileAndAMissingOneIsNotFoundEveryTime) {
+    const Program program = Program::create("Weg");
+    ASSERT_TRUE(program_store.save(program).has_value());
+    ASSERT_TRUE(program_store.delete_program(program.id).has_value());
+    EXPECT_FALSE(fs::exists(file_of(programs, program.id)));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto deleted = program_store.delete_program(program.id);
+        ASSERT_FALSE(deleted.has_value());
+        EXPECT_EQ(deleted.error().message(), "Programm nicht gefunden: " + program.id.to_string());
+    }
+}
+
+TEST_F(StoreTest, DeletingADirectoryNamedLikeAProgramFailsWithIo) {
+    const Uuid id = Uuid::new_v4();
+    fs::create_directories(file_of(programs, id));
+    auto deleted = program_store.delete_program(id);
+    ASSERT_FALSE(deleted.has_value());
+    EXPECT_EQ(deleted.error().message(), "IO-Fehler: Is a directory");
+    EXPECT_TRUE(fs::is_directory(file_of(programs, id)));
+}
+
+TEST_F(StoreTest, AFailedProgramSaveLeavesThePreviousFile) {
+    Program program = Program::create("Vorher");
+    ASSERT_TRUE(program_store.save(program).has_value());
+    const std::string before = file_contents(file_of(programs, program.id));
+    fs::create_symlink("/dev/full", programs / (program.id.to_string() + ".json.tmp"));
+    program.name = "Nachher";
+    auto saved = program_store.save(program);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message(), "IO-Fehler: No space left on device");
+    EXPECT_EQ(file_contents(file_of(programs, program.id)), before);
+    EXPECT_EQ(program_store.list().value().size(), 1u);
+}
+
+TEST_F(StoreTest, SavingFailsWithIoWhenTheTargetIsADirectoryOrTheStoreIsAFile) {
+    const Program program = Program::create("Glasur");
+    fs::create_directories(file_of(programs, program.id));
+    auto saved = program_store.save(program);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message(), "IO-Fehler: Is a directory");
+
+    omek_test::write_file(root / "protocols", "a file");
+    auto run_saved = protocol_store.save(run_started_at(kTen));
+    ASSERT_FALSE(run_saved.has_value());
+    EXPECT_TRUE(std::holds_alternative<StorageError::Io>(run_saved.error().variant()));
+}
+
+TEST_F(StoreTest, SavesAndLoadsProtocolsAndListsTheNewestFirst) {
+    const ProtocolRun ten = run_started_at(kTen);
+    const ProtocolRun eleven = run_started_at(kTen + 1h);
+    const ProtocolRun nine = run_started_at(kTen - 1h);
+    for (const ProtocolRun* run : {&ten, &eleven, &nine}) {
+        ASSERT_TRUE(protocol_store.save(*run).has_value());
+    }
+    EXPECT_EQ(file_contents(file_of(protocols, ten.id)),
+              omek_core::protocol_file::write(ten).value());
+    EXPECT_EQ(protocol_store.load(eleven.id).value(), eleven);
+    auto listed = protocol_store.list();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(*listed, (std::vector<ProtocolRun>{eleven, ten, nine}));
+}
+
+TEST_F(StoreTest, ProtocolsStartedAtTheSameTimeKeepTheDirectoryOrder) {
+    std::vector<ProtocolRun> runs = {run_started_at(kTen), run_started_at(kTen),
+                                     run_started_at(kTen)};
+    for (const ProtocolRun& run : runs) ASSERT_TRUE(protocol_store.save(run).has_value());
+    std::vector<Uuid> directory_order;
+    for (const auto& entry : fs::directory_iterator(protocols)) {
+        directory_order.push_back(*Uuid::parse(entry.path().stem().string()));
+    }
+    const auto runs_listed = protocol_store.list();
+    ASSERT_TRUE(runs_listed.has_value());
+    std::vector<Uuid> listed;
+    for (const ProtocolRun& run : *runs_listed) listed.push_back(run.id);
+    EXPECT_EQ(listed, directory_order);
+}
+
+TEST_F(StoreTest, OneBrokenProtocolFailsTheListingUntilItIsRemoved) {
+    ASSERT_TRUE(protocol_store.save(run_started_at(kTen)).has_value());
+    // A temporary left by an interrupted save is no record.
+    omek_test::write_file(protocols / (Uuid::new_v4().to_string() + ".json.tmp"), "{\"id\"");
+    ASSERT_TRUE(protocol_store.list().has_value());
+
+    const fs::path broken = protocols / "broken.json";
+    omek_test::write_file(broken, "{\"id\": ");
+    auto listed = protocol_store.list();
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_EQ(listed.error().message(),
+              "JSON-Fehler: EOF while parsing a value at line 1 column 8");
+    fs::remove(broken);
+    EXPECT_EQ(protocol_store.list().value().size(), 1u);
+}
+
+TEST_F(StoreTest, AnUnreadableProtocolFailsTheListingWithIo) {
+    ASSERT_TRUE(protocol_store.save(run_started_at(kTen)).has_value());
+    fs::create_directory(protocols / "folder.json");
+    auto listed = protocol_store.list();
+    ASSERT_FALSE(listed.has_value());
+    EXPECT_EQ(listed.error().message(), "IO-Fehler: Is a directory");
+    fs::remove(protocols / "folder.json");
+    omek_test::write_file(protocols / "latin1.json", "\xFC");
+    EXPECT_EQ(protocol_store.list().error().message(),
+              "IO-Fehler: stream did not contain valid UTF-8");
+}
+
+TEST_F(StoreTest, AProtocolWithAnErrorEventIsListedAndLoadedLikeAnyOther) {
+    ProtocolRun run = run_started_at(kTen);
+    run.events.push_back(ProtocolEvent::Error{kTen + 1s, "Thermoelement defekt"});
+    ASSERT_TRUE(protocol_store.save(run).has_value());
+    EXPECT_EQ(protocol_store.list().value(), std::vector<ProtocolRun>{run});
+    EXPECT_EQ(protocol_store.load(run.id).value(), run);
+}
+
+TEST_F(StoreTest, AProtocolWithATemperatureThatIsNotFiniteIsNotWritten) {
+    ProtocolRun run = run_started_at(kTen);
+    ASSERT_TRUE(protocol_store.save(run).has_value());
+    const std::string before = file_contents(file_of(protocols, run.id));
+    run.events.push_back(
+        ProtocolEvent::TempSample{kTen + 30s, std::numeric_limits<double>::quiet_NaN(), true});
+    auto saved = protocol_store.save(run);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message(), "JSON-Fehler: temp_c is not a finite number");
+    EXPECT_EQ(file_contents(file_of(protocols, run.id)), before);
+    EXPECT_TRUE(protocol_store.list().has_value());
+}
+
+TEST_F(StoreTest, RenamingOrDeletingTheProgramChangesNothingInItsProtocol) {
+    Program program = Program::create("Glasur");
+    ASSERT_TRUE(program_store.save(program).has_value());
+    ProtocolLog log = ProtocolLog::start(program.id, program.name);
+    log.finish();
+    ASSERT_TRUE(protocol_store.save(log.run).has_value());
+    program.name = "Anders";
+    ASSERT_TRUE(program_store.save(program).has_value());
+    ASSERT_TRUE(program_store.delete_program(program.id).has_value());
+    EXPECT_EQ(protocol_store.load(log.run.id).value(), log.run);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+#include "omek_ui/bridge/controller.hpp"
+
+#include "omek_core/format.hpp"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace omek_ui::bridge {
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr float kMinScale = 0.4f;
+constexpr float kMaxScale = 4.0f;
+// Smaller changes are rounding noise and would only relayout the window.
+constexpr float kScaleThreshold = 0.001f;
+
+constexpr std::chrono::seconds kStatusInterval{1};
+constexpr std::chrono::seconds kNetworkInterval{5};
+
+// The toolkit's key texts of the keys that type no character.
+constexpr char16_t kLeftArrowText = u'\uF702';
+constexpr char16_t kRightArrowText = u'\uF703';
+constexpr char16_t kDeleteText = u'\u007F';
+constexpr char16_t kBackspaceText = u'\u0008';
+
+// Runs `body` and drops any exception: Qt's event delivery is not exception-safe, so none
+// may leave a handler or the timer's closure.
+template <typename Body>
+void guarded(Body&& body) noexcept {
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+    }
+}
+
+// Callback arguments as the controller's methods take them: text as UTF-8.
+[[maybe_unused]] std::string controller_argument(const QString& text) { return text.toStdString(); }
+template <typename Value>
+    requires(!std::is_convertible_v<const Value&, QString>)
+const Value& controller_argument(const Value& value) {
+    return value;
+}
+
+// Rust's f32::min: when one operand is not a number, the other one.
+float min_ignoring_nan(float a, float b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return std::min(a, b);
+}
+
+// Rust's f32::clamp: not-a-number stays not-a-number.
+float clamp_keeping_nan(float value, float low, float high) {
+    if (value < low) return low;
+    if (value > high) return high;
+    return value;
+}
+
+void append_two_digits(std::string& text, int value) {
+    char digits[4];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (end - digits < 2) text += '0';
+    text.append(digits, end);
+}
+
+std::string local_clock_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return {};
+    std::string text;
+    append_two_digits(text, local.tm_hour);
+    text += ':';
+    append_two_digits(text, local.tm_min);
+    return text;
+}
+
+}  // namespace
+
+WindowHandle WindowHandle::of(const std::shared_ptr<WindowPort>& port) {
+    return WindowHandle([weak = std::weak_ptr<WindowPort>(port),
+                         owner = std::this_thread::get_id()]() -> std::shared_ptr<WindowPort> {
+        if (std::this_thread::get_id() != owner) return nullptr;
+        return weak.lock();
+    });
+}
+
+Environment Environment::system() {
+    return Environment{
+        .monotonic_now = [] { return steady_clock::now(); },
+        .local_time_text = local_clock_text,
+        .read_network_status = [] { return status::read_network_status(); },
+    };
+}
+
+AppState::AppState(omek_core::AppSettings loaded_settings, omek_deploy::DeployConfig config)
+    : runner(loaded_settings.data_root),
+      settings(std::move(loaded_settings)),
+      deploy_config(std::move(config)) {}
+
+std::optional<float> fitted_scale(float design_width, float design_height, float scale_factor,
+                                  QSize physical, float current) {
+    if (!(design_width > 0.0f && design_height > 0.0f)) return std::nullopt;
+    if (!(scale_factor > 0.0f)) return std::nullopt;
+    const float sx = (static_cast<float>(physical.width()) / scale_factor) / design_width;
+    const float sy = (static_cast<float>(physical.height()) / scale_factor) / design_height;
+    const float scale = clamp_keeping_nan(min_ignoring_nan(sx, sy), kMinScale, kMaxScale);
+    if (std::fabs(current - scale) > kScaleThreshold) return scale;
+    return std::nullopt;
+}
+
+double tick_step_s(double sim_speed) {
+    return sim_speed > 1.0 ? kSimulatedStepS * sim_speed : kSimulatedStepS;
+}
+
+AppPage parent_page(AppPage page) {
+    switch (page) {
+        case AppPage::ProgramEdit: return AppPage::Programs;
+        case AppPage::ProtocolDetail: return AppPage::Protocols;
+        case AppPage::Versions:
+        case AppPage::Wifi: return AppPage::Settings;
+        case AppPage::Protocols:
+        case AppPage::Settings:
+        case AppPage::Menu:
+        case AppPage::RunSelect:
+        case AppPage::Run:
+        case AppPage::Programs: return AppPage::Menu;
+    }
+    return AppPage::Menu;
+}
+
+QString key_event_text(const QString& key) {
+    if (key == u"left") return QString(QChar(kLeftArrowText));
+    if (key == u"right") return QString(QChar(kRightArrowText));
+    if (key == u"space") return QStringLiteral(" ");
+    if (key == u"delete") return QString(QChar(kDeleteText));
+    if (key == u"backspace") return QString(QChar(kBackspaceText));
+    return key;
+}
+
+int qt_key_for_text(const QString& text) {
+    if (text.size() == 1) {
+        switch (text.front().unicode()) {
+            case kLeftArrowText: return Qt::Key_Left;
+            case kRightArrowText: return Qt::Key_Right;
+            case kDeleteText: return Qt::Key_Delete;
+            case kBackspaceText: return Qt::Key_Backspace;
+            case u' ': return Qt::Key_Space;
+            default: break;
+        }
+    }
+    const QList<uint> code_points = text.toUcs4();
+    if (code_points.size() != 1) return Qt::Key_unknown;
+    return static_cast<int>(QChar::toUpper(code_points.front()));
+}
+
+void send_key(WindowPort& window, const QString& key) {
+    const QString text = key_event_text(key);
+    const int code = qt_key_for_text(text);
+    // Qt's own events for the arrow keys carry no text, and a text input would otherwise
+    // take the private-use character for something to type.
+    const bool arrow = code == Qt::Key_Left || code == Qt::Key_Right;
+    const QString event_text = arrow ? QString() : text;
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, event_text);
+    window.send_key_event(press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, event_text);
+    window.send_key_event(release);
+}
+
+std::shared_ptr<UiController> UiController::create(WindowHandle window,
+                                                   omek_core::AppSettings settings,
+                                                   omek_deploy::DeployConfig config,
+                                                   Environment environment) {
+    return std::make_shared<UiController>(Token{}, std::move(window), std::move(settings),
+                                          std::move(config), std::move(environment));
+}
+
+UiController::UiController(Token, WindowHandle window, omek_core::AppSettings settings,
+                           omek_deploy::DeployConfig config, Environment environment)
+    : window_(std::move(window)),
+      state_(std::move(settings), std::move(config)),
+      environment_(std::move(environment)) {}
+
+UiController::~UiController() = default;
+
+template <typename Global, typename... Args, typename... Params>
+void UiController::handle(Global& global,
+                          void (Global::*install_handler)(std::function<void(Args...)>),
+                          void (UiController::*method)(Params...)) {
+    (global.*install_handler)([self = shared_from_this(), method](Args... args) {
+        guarded([&] { (self.get()->*method)(controller_argument(args)...); });
+    });
+}
+
+void UiController::install() {
+    // Wiring, group by group in the order of the screens.
+    if (auto window = window_.upgrade()) install_navigation(window->globals());
+    if (auto window = window_.upgrade()) install_keyboard(window->globals());
+
+    // The first push of view state.
+    if (auto window = window_.upgrade()) update_status_bar(*window);
+
+    start_timer();
+}
+
+void UiController::install_navigation(SharedGlobals& globals) {
+    handle(globals.navigation, &Navigation::on_navigate, &UiController::navigate);
+    handle(globals.navigation, &Navigation::on_back, &UiController::navigate_back);
+}
+
+void UiController::install_keyboard(SharedGlobals& globals) {
+    // The keyboard only needs the window: it holds the window's weak handle, not the
+    // controller.
+    globals.keyboard.on_pressed([window_handle = window_](const QString& key) {
+        guarded([&] {
+            if (auto window = window_handle.upgrade()) send_key(*window, key);
+        });
+    });
+}
+
+void UiController::start_timer() {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(kTickInterval);
+    QObject::connect(timer.get(), &QTimer::timeout, [weak = weak_from_this()] {
+        guarded([&] {
+            if (auto self = weak.lock()) self->tick();
+        });
+    });
+    timer->start();
+    timer_ = std::move(timer);
+}
+
+void UiController::tick() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    fit_scale(*window);
+    update_status_bar(*window);
+    take_in_worker_events(*window);
+    advance_run(*window);
+}
+
+void UiController::fit_scale(WindowPort& window) {
+    Metrics& metrics = window.globals().metrics;
+    const auto scale = fitted_scale(metrics.design_width(), metrics.design_height(),
+                                    window.scale_factor(), window.physical_size(),
+                                    metrics.scale());
+    if (scale) metrics.set_scale(*scale);
+}
+
+void UiController::update_status_bar(WindowPort& window) {
+    const auto now = environment_.monotonic_now();
+    status::NetworkStatus network;
+    double temperature_c = 0.0;
+    {
+        auto state = state_.borrow_mut();
+        if (state->last_status_update && now - *state->last_status_update < kStatusInterval) {
+            return;
+        }
+        state->last_status_update = now;
+        if (!state->last_network_check || now - *state->last_network_check >= kNetworkInterval) {
+            network = environment_.read_network_status();
+            state->network_kind = network.kind;
+            state->network_signal = network.bars;
+            state->last_network_check = now;
+        } else {
+            network = {state->network_kind, state->network_signal};
+        }
+        temperature_c = state->runner.temperature_c();
+    }
+
+    const QString time = QString::fromStdString(environment_.local_time_text());
+    const QString temperature = QString::fromStdString(omek_core::format::temperature(temperature_c));
+    const std::string_view label = status::network_label(network.kind);
+    const bool connected = network.kind == status::NetworkKind::Wireless ||
+                           network.kind == status::NetworkKind::Wired;
+
+    SystemStatus& system_status = window.globals().system_status;
+    system_status.set_time(time);
+    system_status.set_temperature(temperature);
+    system_status.set_network(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    system_status.set_connected(connected);
+    system_status.set_bars(network.bars);
+}
+
+void UiController::take_in_worker_events(WindowPort&) {
+    // The Wi-Fi and version workers report over channels that are drained here, the
+    // version channel first; neither worker exists yet.
+}
+
+void UiController::advance_run(WindowPort&) {
+    auto state = state_.borrow_mut();
+    if (state->runner.state() != omek_core::RunnerState::Running) return;
+    // A run waiting for a confirmation stands still. The events are not shown: what changed
+    // reaches the run page through its own refresh.
+    [[maybe_unused]] const auto events =
+        state->runner.tick(tick_step_s(state->settings.sim_speed));
+}
+
+void UiController::navigate(AppPage page) {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    set_status(QString());
+    enter_page(*window, page);
+}
+
+void UiController::navigate_back() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    navigate(parent_page(window->globals().navigation.page()));
+}
+
+void UiController::enter_page(WindowPort& window, AppPage page) {
+    // The page's data is refreshed before the page is shown, so it never shows stale rows.
+    switch (page) {
+        case AppPage::RunSelect:
+        case AppPage::Programs:       // the program list
+        case AppPage::Protocols:      // the protocol list
+        case AppPage::Settings:       // the settings fields
+        case AppPage::Versions:       // the versions page
+        case AppPage::Wifi:           // a scan without rescan
+        case AppPage::Menu:
+        case AppPage::Run:
+        case AppPage::ProgramEdit:
+        case AppPage::ProtocolDetail: break;
+    }
+    window.globals().navigation.set_page(page);
+}
+
+void UiController::set_status(const QString& text) {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    window->globals().navigation.set_status_message(text);
+}
+
+void UiController::set_status(std::string_view text) {
+    set_status(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace omek_ui::bridge

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "omek_core/runner.hpp"
+#include "omek_core/settings.hpp"
+#include "omek_deploy/config.hpp"
+#include "omek_ui/bridge/state_cell.hpp"
+#include "omek_ui/globals/app_page.hpp"
+#include "omek_ui/globals/shared_globals.hpp"
+#include "omek_ui/status.hpp"
+
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QKeyEvent;
+class QTimer;
+
+// The controller: the one object through which the user interface reaches the rest of the
+// system. It installs a handler on every callback of the window globals, owns the
+// application state and writes the globals back. Everything here lives on the UI thread.
+namespace omek_ui::bridge {
+
+// What the controller uses of the main window. The real window is adapted in the start-up
+// module; tests give a fake.
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+
+    // The window's globals.
+    virtual SharedGlobals& globals() = 0;
+    // Device pixels per logical pixel; 0 or less when the window does not know.
+    virtual float scale_factor() const = 0;
+    // The window's size in device pixels.
+    virtual QSize physical_size() const = 0;
+    // Asks the window system for a size in logical pixels; it may refuse or adjust it.
+    virtual void request_logical_size(std::uint32_t width, std::uint32_t height) = 0;
+    // Delivers a key event to the window, which passes it to the item with the focus.
+    virtual void send_key_event(QKeyEvent& event) = 0;
+};
+
+// A weak handle of the main window. It gives the window back only on the thread that
+// created the handle and only while the window exists; everywhere else it gives nullptr.
+class WindowHandle {
+public:
+    using Upgrade = std::function<std::shared_ptr<WindowPort>()>;
+
+    // A handle that never gives a window.
+    WindowHandle() = default;
+    // A handle whose upgrade is `upgrade`; it must itself refuse other threads.
+    explicit WindowHandle(Upgrade upgrade) : upgrade_(std::move(upgrade)) {}
+    // A handle of a port owned elsewhere, usable on the calling thread only.
+    static WindowHandle of(const std::shared_ptr<WindowPort>& port);
+
+    // The window, or nullptr when it is gone or when called on another thread.
+    std::shared_ptr<WindowPort> upgrade() const { return upgrade_ ? upgrade_() : nullptr; }
+
+private:
+    Upgrade upgrade_;
+};
+
+// What the controller reads of the world besides the window: clocks and the network
+// state. Tests replace them with fakes.
+struct Environment {
+    // The monotonic clock of the status-bar throttles.
+    std::function<std::chrono::steady_clock::time_point()> monotonic_now;
+    // The local wall-clock time as "%H:%M" (hour 00 to 23, colon, minute).
+    std::function<std::string()> local_time_text;
+    // The network kind and signal bars of the status bar.
+    std::function<status::NetworkStatus()> read_network_status;
+
+    // The real clocks and the kernel's network files.
+    static Environment system();
+};
+
+// All application state; owned by the controller and borrowed one step at a time.
+struct AppState {
+    AppState(omek_core::AppSettings loaded_settings, omek_deploy::DeployConfig config);
+
+    // The one runner of the application, for the settings' data root.
+    omek_core::ProgramRunner runner;
+    // The settings loaded at start-up.
+    omek_core::AppSettings settings;
+    // The deployment configuration as loaded; the version work takes its copies from here.
+    omek_deploy::DeployConfig deploy_config;
+
+    // Status-bar cache: when the bar and the network state were last refreshed, and the
+    // network state of that refresh. Both stamps start unset, so the first refresh reads.
+    std::optional<std::chrono::steady_clock::time_point> last_network_check;
+    std::optional<std::chrono::steady_clock::time_point> last_status_update;
+    status::NetworkKind network_kind = status::NetworkKind::Undetermined;
+    std::uint8_t network_signal = 0;
+};
+
+// Interval of the periodic tick, and the simulated seconds one tick advances a run at a
+// simulation speed of 1 or less.
+inline constexpr std::chrono::milliseconds kTickInterval{100};
+inline constexpr double kSimulatedStepS = 0.1;
+
+// The UI scale that fits the design canvas (design_width × design_height) into a window of
+// `physical` device pixels at `scale_factor`: the smaller of the two axis ratios (the other
+// one when one is not a number), clamped to 0.4 .. 4.0, computed in 32-bit float. None when
+// the scale stays: a design size or scale factor that is not above 0, or a result that
+// differs from `current` by 0.001 or less.
+std::optional<float> fitted_scale(float design_width, float design_height, float scale_factor,
+                                  QSize physical, float current);
+
+// The simulated seconds one tick advances a run: 0.1 × sim_speed when the speed is above 1,
+// else 0.1 (also for a speed that is not a number).
+double tick_step_s(double sim_speed);
+
+// The page that "back" leads to from `page`: the editor to the programs, the protocol
+// detail to the protocols, the versions and Wi-Fi pages to the settings, every other page
+// to the main menu.
+AppPage parent_page(AppPage page);
+
+// The text an on-screen key name stands for: "left" and "right" the toolkit's arrow key
+// texts U+F702 and U+F703, "space" a blank, "delete" U+007F, "backspace" U+0008; any
+// other name is its own text.
+QString key_event_text(const QString& key);
+
+// The Qt key code of a key text: the arrows, delete and backspace for their texts above,
+// Qt::Key_Space for a blank, the upper-case code point for any other single character
+// (as Qt numbers its letter keys), Qt::Key_unknown for longer texts.
+int qt_key_for_text(const QString& text);
+
+// Sends what the on-screen key `key` types into the window: a key press and then a key
+// release carrying its text, as a hardware keyboard would, to the item with the focus.
+void send_key(WindowPort& window, const QString& key);
+
+class UiController : public std::enable_shared_from_this<UiController> {
+    struct Token {};
+
+public:
+    // The shared controller for the window behind `window`, with the settings and the
+    // deployment configuration loaded at start-up. Touches no file.
+    static std::shared_ptr<UiController> create(WindowHandle window,
+                                                omek_core::AppSettings settings,
+                                                omek_deploy::DeployConfig config,
+                                                Environment environment = Environment::system());
+
+    UiController(Token, WindowHandle window, omek_core::AppSettings settings,
+                 omek_deploy::DeployConfig config, Environment environment);
+    ~UiController();
+    UiController(const UiController&) = delete;
+    UiController& operator=(const UiController&) = delete;
+
+    // Installs a handler on every callback of the globals, pushes the first view state and
+    // starts the 100 ms tick. Called once, before the event loop runs. Every handler except
+    // the keyboard's keeps the controller alive; the window's globals are its last owner.
+    void install();
+
+    // Starts the repeated 100 ms timer whose closure is tick(); it holds only a weak
+    // reference and stops when the controller goes.
+    void start_timer();
+
+    // One tick: fits the UI scale to the window, refreshes the status bar when due, takes
+    // in the workers' results and advances a running program by tick_step_s() of simulated
+    // time. Does nothing without the window.
+    void tick();
+
+    // Refreshes the status bar (clock, kiln temperature, network) at most once per whole
+    // second, reading the network state at most once per 5 whole seconds.
+    void update_status_bar(WindowPort& window);
+
+    // Handler of Navigation.navigate: clears the status line and enters `page`.
+    void navigate(AppPage page);
+    // Handler of Navigation.back: navigates to parent_page() of the current page.
+    void navigate_back();
+    // Refreshes the data that `page` shows and makes it the current page, without any
+    // check and without touching the status line.
+    void enter_page(WindowPort& window, AppPage page);
+
+    // Writes the status line (Navigation.status_message); "" clears it.
+    void set_status(const QString& text);
+    void set_status(std::string_view text);
+
+    // The application state, for the methods of the other bridge files and for tests.
+    StateCell<AppState>& state() { return state_; }
+    const StateCell<AppState>& state() const { return state_; }
+
+private:
+    // The groups of install(); each upgrades the window and is skipped without it.
+    void install_navigation(SharedGlobals& globals);
+    void install_keyboard(SharedGlobals& globals);
+
+    // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
+    // callback's arguments, keeping the controller alive and stopping any exception at the
+    // border to Qt. Text arrives as UTF-8 std::string.
+    template <typename Global, typename... Args, typename... Params>
+    void handle(Global& global, void (Global::*install_handler)(std::function<void(Args...)>),
+                void (UiController::*method)(Params...));
+
+    void fit_scale(WindowPort& window);
+    void take_in_worker_events(WindowPort& window);
+    void advance_run(WindowPort& window);
+
+    WindowHandle window_;
+    StateCell<AppState> state_;
+    Environment environment_;
+    std::unique_ptr<QTimer> timer_;
+};
+
+}  // namespace omek_ui::bridge
