@@ -9,12 +9,17 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "omek_core/settings.hpp"
+#include "omek_deploy/config.hpp"
+#include "omek_ui/app.hpp"
+#include "omek_ui/bridge/controller.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -384,5 +389,101 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlacementCase>& param_info) {
         return param_info.param.name;
     });
+
+// The main window with the fields and the real controller, whose keyboard handler turns
+// every key into a key press and release sent to the window.
+struct Typing : Fields {
+    std::shared_ptr<omek_ui::bridge::UiController> controller;
+
+    // Taps the key of the current keyboard that shows `label`.
+    void tap_key(const QString& label) {
+        QQuickItem* board = keyboard();
+        ASSERT_NE(board, nullptr) << label.toStdString();
+        QQuickItem* cap = cap_labelled(board, label);
+        ASSERT_NE(cap, nullptr) << label.toStdString();
+        tap(window, centre(cap));
+    }
+};
+
+Typing open_typing() {
+    Typing typing;
+    static_cast<Fields&>(typing) = open_window_with_fields();
+    if (!typing.app) return typing;
+    typing.controller = omek_ui::bridge::UiController::create(
+        omek_ui::app::window_handle(*typing.app), omek_core::AppSettings{},
+        omek_deploy::DeployConfig{});
+    typing.controller->install();
+    return typing;
+}
+
+QString text_of(const QQuickItem* field) { return field->property("text").toString(); }
+
+TEST(KeyboardTyping, LetterKeysEditTheFocusedField) {
+    MessageLog log;
+    Typing t = open_typing();
+    ASSERT_NE(t.name_field, nullptr);
+    tap(t.window, centre(t.name_field));
+    for (const QString& label : {u"⇧"_qs, u"H"_qs, u"a"_qs, u"l"_qs, u"l"_qs, u"o"_qs,
+                                 u"⌫"_qs, u"Leerzeichen"_qs, u"ß"_qs, u"⇧"_qs, u"SS"_qs,
+                                 u"."_qs}) {
+        t.tap_key(label);
+    }
+    EXPECT_EQ(text_of(t.name_field), u"Hall ßSS."_qs);
+    EXPECT_TRUE(t.name_field->hasActiveFocus());
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+TEST(KeyboardTyping, PadKeysMoveTheCursorAndEditTheField) {
+    Typing t = open_typing();
+    ASSERT_NE(t.number_field, nullptr);
+    tap(t.window, centre(t.number_field));
+    t.number_field->setProperty("cursorPosition", 2);
+    for (const QString& label : {u"◀"_qs, u"3"_qs, u"▶"_qs, u","_qs, u"4"_qs, u"5"_qs,
+                                 u"⌫"_qs}) {
+        t.tap_key(label);
+    }
+    EXPECT_EQ(text_of(t.number_field), u"132,4"_qs);
+
+    // "Fertig" ends the entry; the text stays.
+    t.tap_key(u"Fertig"_qs);
+    settle(t.window);
+    flush_deferred_deletes();
+    EXPECT_FALSE(t.number_field->hasActiveFocus());
+    EXPECT_EQ(t.keyboard(), nullptr);
+    EXPECT_EQ(text_of(t.number_field), u"132,4"_qs);
+}
+
+TEST(KeyboardTyping, AKeyIsInTheFieldWhenHandleReturns) {
+    Typing t = open_typing();
+    ASSERT_NE(t.name_field, nullptr);
+    t.name_field->forceActiveFocus();
+    settle(t.window);
+    QQuickItem* board = t.keyboard();
+    ASSERT_NE(board, nullptr);
+    board->setProperty("shifted", true);
+    // No event is processed between the call and the checks.
+    handle(board, "A");
+    EXPECT_EQ(text_of(t.name_field), u"A"_qs);
+    handle(board, "space");
+    handle(board, "b");
+    handle(board, "left");
+    handle(board, "backspace");
+    EXPECT_EQ(text_of(t.name_field), u"Ab"_qs);
+    EXPECT_FALSE(board->property("shifted").toBool());
+}
+
+TEST(KeyboardTyping, HardwareKeysGoStraightToTheFieldAndTheKeyboardStays) {
+    Typing t = open_typing();
+    ASSERT_NE(t.name_field, nullptr);
+    tap(t.window, centre(t.name_field));
+    QPointer<QQuickItem> board = t.keyboard();
+    ASSERT_NE(board, nullptr);
+    QTest::keyClick(t.window, 'o');
+    QTest::keyClick(t.window, 'k');
+    settle(t.window);
+    EXPECT_EQ(text_of(t.name_field), u"ok"_qs);
+    EXPECT_FALSE(board.isNull());
+    EXPECT_EQ(t.keyboard(), board.data());
+}
 
 }  // namespace
