@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -287,6 +288,9 @@ TEST(AppWindowKeyboard, MovingTheFocusBetweenFieldsKeepsTheKeyboard) {
     EXPECT_EQ(scene_rect(keyboard), QRectF(22, 474, 420, 304));
     keyboard->setProperty("shifted", true);
 
+    // The keyboard's slot never goes inactive on the way from one field to the other.
+    QSignalSpy slot_changes(find_item(f.window, u"keyboardSlot"), SIGNAL(activeChanged()));
+    ASSERT_TRUE(slot_changes.isValid());
     tap(f.window, centre(f.name_field));
     settle(f.window);
     flush_deferred_deletes();
@@ -297,6 +301,7 @@ TEST(AppWindowKeyboard, MovingTheFocusBetweenFieldsKeepsTheKeyboard) {
     EXPECT_EQ(scene_rect(keyboard), QRectF(22, 442, 980, 336));
     // Shift lives as long as the keyboard does.
     EXPECT_TRUE(keyboard->property("shifted").toBool());
+    EXPECT_EQ(slot_changes.count(), 0);
 }
 
 TEST(AppWindowKeyboard, FertigEndsTheEntryAndRemovesTheKeyboard) {

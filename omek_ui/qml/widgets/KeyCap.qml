@@ -27,7 +27,6 @@ Rectangle {
     readonly property real preferred_width: Math.ceil(label_text.implicitWidth)
     readonly property real minimum_height: Math.max(Metrics.control_height,
                                                     label_text.implicitHeight)
-    readonly property bool down: touch.pressed
 
     implicitWidth: preferred_width
     implicitHeight: minimum_height

@@ -18,11 +18,8 @@ Item {
 
     readonly property real spacing: Metrics.spacing_xs
 
-    // Bumped whenever the repeater adds or removes a cap, so that the cells below are
-    // gathered again; the caps' own widths are tracked through the binding itself.
-    property int caps_revision: 0
     readonly property var cells: {
-        void caps_revision
+        void internal.caps_revision
         const list = []
         for (let i = 0; i < caps.count; ++i) {
             const cap = caps.itemAt(i)
@@ -43,11 +40,19 @@ Item {
     implicitWidth: preferred_width
     implicitHeight: minimum_height
 
+    QtObject {
+        id: internal
+
+        // Bumped whenever the repeater adds or removes a cap, so that the cells are
+        // gathered again; the caps' own widths are tracked through the binding itself.
+        property int caps_revision: 0
+    }
+
     Repeater {
         id: caps
         model: row.keys
-        onItemAdded: ++row.caps_revision
-        onItemRemoved: ++row.caps_revision
+        onItemAdded: ++internal.caps_revision
+        onItemRemoved: ++internal.caps_revision
 
         KeyCap {
             required property string modelData
