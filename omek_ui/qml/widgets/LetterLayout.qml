@@ -31,67 +31,70 @@ Item {
     implicitWidth: Math.max(...rows.map(r => r.preferred_width)) + 2 * padding
     implicitHeight: minimum_height
 
-    // A row of several cells, each placed across the row by its stretch.
+    // A row of several cells, each placed across the row by its stretch; the cells are
+    // its children, given with their stretches by the instance. It spans the layout's
+    // width less the padding, at the place the layout's column gives it.
     component CellRow: Item {
-        id: cell_row
-
-        required property int row_index
+        required property var placement
         // The cells from left to right, and their stretches.
         property var cells_items: []
         property var stretches: []
 
+        readonly property real padding: Metrics.spacing_s
+        readonly property real spacing: Metrics.spacing_xs
         readonly property var cells: cells_items.map((item, i) => ({
             minimum: item.minimum_width, preferred: item.preferred_width,
             stretch: stretches[i] }))
-        readonly property var placements: BoxLayout.solve(cells, width, 0, letters.spacing)
-        readonly property real minimum_width: BoxLayout.minimum_length(cells, 0, letters.spacing)
-        readonly property real preferred_width: BoxLayout.preferred_length(cells, 0,
-                                                                           letters.spacing)
+        readonly property var placements: BoxLayout.solve(cells, width, 0, spacing)
+        readonly property real minimum_width: BoxLayout.minimum_length(cells, 0, spacing)
+        readonly property real preferred_width: BoxLayout.preferred_length(cells, 0, spacing)
         readonly property real minimum_height: Math.max(...cells_items.map(
                                                             item => item.minimum_height))
 
-        x: letters.padding
-        y: letters.row_placements[row_index].position
-        width: letters.width - 2 * letters.padding
-        height: letters.row_placements[row_index].size
+        x: padding
+        y: placement.position
+        width: parent.width - 2 * padding
+        height: placement.size
     }
 
     // A row that is one key row spanning the whole row.
     component SingleRow: KeyRow {
-        required property int row_index
+        required property var placement
 
         objectName: "keyRow"
-        x: letters.padding
-        y: letters.row_placements[row_index].position
-        width: letters.width - 2 * letters.padding
-        height: letters.row_placements[row_index].size
-        onPressed: (key) => letters.pressed(key)
+        x: Metrics.spacing_s
+        y: placement.position
+        width: parent.width - 2 * Metrics.spacing_s
+        height: placement.size
     }
 
     SingleRow {
         id: digit_row
-        row_index: 0
+        placement: letters.row_placements[0]
         keys: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "0", ",", "."]
+        onPressed: (key) => letters.pressed(key)
     }
 
     SingleRow {
         id: upper_row
-        row_index: 1
+        placement: letters.row_placements[1]
         keys: ["q", "w", "e", "r", "t", "z", "u", "i", "o", "p", "ü"]
         shifted: letters.shifted
+        onPressed: (key) => letters.pressed(key)
     }
 
     SingleRow {
         id: middle_row
-        row_index: 2
+        placement: letters.row_placements[2]
         keys: ["a", "s", "d", "f", "g", "h", "j", "k", "l", "ö", "ä"]
         shifted: letters.shifted
+        onPressed: (key) => letters.pressed(key)
     }
 
     CellRow {
         id: lower_row
         objectName: "lowerRow"
-        row_index: 3
+        placement: letters.row_placements[3]
         cells_items: [shift_key, lower_keys, backspace_key]
         stretches: [shift_key.horizontal_stretch, 9, backspace_key.horizontal_stretch]
 
@@ -136,7 +139,7 @@ Item {
     CellRow {
         id: space_row
         objectName: "spaceRow"
-        row_index: 4
+        placement: letters.row_placements[4]
         cells_items: [space_key, done_key]
         stretches: [space_key.horizontal_stretch, done_key.horizontal_stretch]
 

@@ -27,11 +27,12 @@ Item {
     implicitWidth: Math.max(...rows.map(r => r.preferred_width)) + 2 * padding
     implicitHeight: minimum_height
 
-    // One row of the pad: the digit keys, then the special key.
+    // One row of the pad: the digit keys, then the special key, across the pad's width
+    // less the padding, at the place the pad's column gives it.
     component PadRow: Item {
         id: pad_row
 
-        required property int row_index
+        required property var placement
         property alias keys: digits.keys
         property real keys_stretch: 3
         property alias label: special.label
@@ -39,22 +40,26 @@ Item {
         property alias special_stretch: special.horizontal_stretch
         property alias highlighted: special.highlighted
 
+        signal pressed(string key)
+
+        readonly property real padding: Metrics.spacing_s
+        readonly property real spacing: Metrics.spacing_xs
         readonly property var cells: [
             { minimum: digits.minimum_width, preferred: digits.preferred_width,
               stretch: keys_stretch },
             { minimum: special.minimum_width, preferred: special.preferred_width,
               stretch: special.horizontal_stretch }
         ]
-        readonly property var placements: BoxLayout.solve(cells, width, 0, pad.spacing)
-        readonly property real minimum_width: BoxLayout.minimum_length(cells, 0, pad.spacing)
-        readonly property real preferred_width: BoxLayout.preferred_length(cells, 0, pad.spacing)
+        readonly property var placements: BoxLayout.solve(cells, width, 0, spacing)
+        readonly property real minimum_width: BoxLayout.minimum_length(cells, 0, spacing)
+        readonly property real preferred_width: BoxLayout.preferred_length(cells, 0, spacing)
         readonly property real minimum_height: Math.max(digits.minimum_height,
                                                         special.minimum_height)
 
-        x: pad.padding
-        y: pad.row_placements[row_index].position
-        width: pad.width - 2 * pad.padding
-        height: pad.row_placements[row_index].size
+        x: padding
+        y: placement.position
+        width: parent.width - 2 * padding
+        height: placement.size
 
         KeyRow {
             id: digits
@@ -63,7 +68,7 @@ Item {
             y: 0
             width: pad_row.placements[0].size
             height: pad_row.height
-            onPressed: (key) => pad.pressed(key)
+            onPressed: (key) => pad_row.pressed(key)
         }
 
         KeyCap {
@@ -73,46 +78,50 @@ Item {
             y: 0
             width: pad_row.placements[1].size
             height: pad_row.height
-            onPressed: (key) => pad.pressed(key)
+            onPressed: (key) => pad_row.pressed(key)
         }
     }
 
     PadRow {
         id: row_1
         objectName: "row1"
-        row_index: 0
+        placement: pad.row_placements[0]
         keys: ["7", "8", "9"]
         label: "⌫"
         key: "backspace"
+        onPressed: (key) => pad.pressed(key)
     }
 
     PadRow {
         id: row_2
         objectName: "row2"
-        row_index: 1
+        placement: pad.row_placements[1]
         keys: ["4", "5", "6"]
         label: "◀"
         key: "left"
+        onPressed: (key) => pad.pressed(key)
     }
 
     PadRow {
         id: row_3
         objectName: "row3"
-        row_index: 2
+        placement: pad.row_placements[2]
         keys: ["1", "2", "3"]
         label: "▶"
         key: "right"
+        onPressed: (key) => pad.pressed(key)
     }
 
     PadRow {
         id: row_4
         objectName: "row4"
-        row_index: 3
+        placement: pad.row_placements[3]
         keys: ["0", ","]
         keys_stretch: 2
         label: "Fertig"
         key: "done"
         special_stretch: 2
         highlighted: true
+        onPressed: (key) => pad.pressed(key)
     }
 }
