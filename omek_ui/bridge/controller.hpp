@@ -177,9 +177,10 @@ public:
     // check and without touching the status line.
     void enter_page(WindowPort& window, AppPage page);
 
-    // Writes the status line (Navigation.status_message); "" clears it.
+    // Writes the status line (Navigation.status_message); "" clears it. UTF-8 text or Qt's.
     void set_status(const QString& text);
     void set_status(std::string_view text);
+    void set_status(const char* text) { set_status(std::string_view(text)); }
 
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }

@@ -350,14 +350,17 @@ TEST(ParentPage, FollowsTheBackTable) {
 
 TEST_F(ControllerTest, NavigateClearsTheStatusLineAndSetsThePage) {
     auto controller = make_controller();
-    controller->set_status(std::string_view("Speichern: IO-Fehler: voll"));
+    controller->set_status("Speichern: IO-Fehler: voll");
     EXPECT_EQ(globals().navigation.status_message(),
               QStringLiteral("Speichern: IO-Fehler: voll"));
     controller->navigate(AppPage::Settings);
     EXPECT_EQ(globals().navigation.page(), AppPage::Settings);
     EXPECT_EQ(globals().navigation.status_message(), QString());
 
+    controller->set_status(std::string("Programm gelöscht"));
+    EXPECT_EQ(globals().navigation.status_message(), QStringLiteral("Programm gelöscht"));
     controller->set_status(QStringLiteral("Gespeichert"));
+    EXPECT_EQ(globals().navigation.status_message(), QStringLiteral("Gespeichert"));
     controller->navigate(AppPage::Settings);  // the same page again
     EXPECT_EQ(globals().navigation.page(), AppPage::Settings);
     EXPECT_EQ(globals().navigation.status_message(), QString());

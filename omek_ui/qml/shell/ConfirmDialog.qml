@@ -1,4 +1,3 @@
-import QtQuick
 import Omek
 
 // The modal yes/no question: "Abbrechen" on the left, the confirm button on the right.

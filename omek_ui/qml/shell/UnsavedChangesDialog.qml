@@ -1,4 +1,3 @@
-import QtQuick
 import Omek
 
 // The question when the operator leaves the editor with unsaved changes: discard, save,
