@@ -264,17 +264,21 @@ Window {
             }
 
             // At the lower left of the canvas, over the page and the bottom bar; sizes in
-            // double precision.
+            // double precision. The keyboard is a share of the design height, but never
+            // lower than its rows need (322 for the letters, 260 for the pad), and it is
+            // moved up no further than the canvas top, so that on a low design such as
+            // 800 × 480 the row with "Fertig" stays on the canvas.
             Loader {
                 objectName: "keyboardSlot"
                 active: root.text_input_focused
                 visible: active
                 x: 22 * Metrics.scale
-                y: Metrics.canvas_height - height - 22 * Metrics.scale
+                y: Math.max(0, Metrics.canvas_height - height - 22 * Metrics.scale)
                 width: Keyboard.numeric ? 420 * Metrics.scale
                                         : Metrics.canvas_width - 2 * 22 * Metrics.scale
-                height: Keyboard.numeric ? Metrics.design_height * 0.38 * Metrics.scale
-                                         : Metrics.design_height * 0.42 * Metrics.scale
+                height: (Keyboard.numeric ? Math.max(0.38 * Metrics.design_height, 260)
+                                          : Math.max(0.42 * Metrics.design_height, 322))
+                        * Metrics.scale
                 sourceComponent: Component { OnScreenKeyboard { objectName: "onScreenKeyboard" } }
             }
 
