@@ -116,7 +116,7 @@ TEST_F(DeployConfigFile, UnknownKeysAreSkippedWhateverTheirValues) {
 }
 
 TEST_F(DeployConfigFile, AnyFaultGivesTheWholeDefaultRecord) {
-    // Every document holds a valid "cdn_base" as well, which must not survive the fault.
+    // Every document also holds a valid text, which must not survive the fault.
     struct Case {
         const char* name;
         std::string text;
@@ -127,7 +127,7 @@ TEST_F(DeployConfigFile, AnyFaultGivesTheWholeDefaultRecord) {
         {"limit as string", R"({"cdn_base": "x", "commit_limit": "25"})"},
         {"limit too large", R"({"cdn_base": "x", "commit_limit": 18446744073709551616})"},
         {"limit as float text of a whole number", R"({"cdn_base": "x", "commit_limit": 25.0})"},
-        {"null text", R"({"cdn_base": null})"},
+        {"null text", R"({"repository_url": "x", "cdn_base": null})"},
         {"number for text", R"({"cdn_base": "x", "service_name": 5})"},
         {"null path", R"({"cdn_base": "x", "mirror_path": null})"},
         {"flag as number", R"({"cdn_base": "x", "download_only": 1})"},

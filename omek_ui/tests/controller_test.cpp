@@ -307,6 +307,24 @@ TEST_F(ControllerTest, StatusBarRefreshIsThrottled) {
     EXPECT_EQ(state->last_status_update, world_.now);
 }
 
+TEST_F(ControllerTest, NetworkIsReadAgainAtFiveWholeSeconds) {
+    auto controller = make_controller();
+    controller->tick();
+    ASSERT_EQ(world_.network_reads, 1);
+    world_.network = {NetworkKind::Wireless, 1};
+
+    world_.now += 4s;  // the bar is due, the network not yet
+    controller->tick();
+    EXPECT_EQ(world_.network_reads, 1);
+    EXPECT_EQ(globals().system_status.network(), QStringLiteral("LAN"));
+
+    world_.now += 1s;  // exactly 5 s since the reading
+    controller->tick();
+    EXPECT_EQ(world_.network_reads, 2);
+    EXPECT_EQ(globals().system_status.network(), QStringLiteral("WLAN"));
+    EXPECT_EQ(globals().system_status.bars(), 1);
+}
+
 TEST_F(ControllerTest, StatusBarShowsTheKilnTemperatureOfTheRun) {
     auto controller = make_controller();
     {
@@ -452,6 +470,19 @@ TEST_F(ControllerTest, TheWindowsGlobalsAreTheControllersLastOwner) {
     ASSERT_FALSE(weak.expired());  // the handlers keep it
     window_.reset();               // the globals go, with their handlers
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ControllerTest, NeitherTheKeyboardNorTheTimerKeepsTheController) {
+    std::weak_ptr<UiController> weak = make_controller();
+    controller_->install();
+    controller_.reset();
+    // Only the navigation handlers own the controller; the keyboard's handler holds the
+    // window and the timer a weak reference.
+    globals().navigation.on_navigate({});
+    globals().navigation.on_back({});
+    EXPECT_TRUE(weak.expired());
+    globals().keyboard.pressed(QStringLiteral("a"));  // still reaches the window
+    EXPECT_EQ(window_->keys.size(), 2u);
 }
 
 TEST_F(ControllerTest, InstallStartsTheTick) {
