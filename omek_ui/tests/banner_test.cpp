@@ -125,6 +125,11 @@ TEST(Banner, ScalesItsPaddingAndFont) {
     settle(loaded->window());
     QQuickItem* message = find_item(loaded->root(), u"message");
     EXPECT_EQ(message->property("font").value<QFont>().pixelSize(), 30);
+    QQuickItem* frame = find_item(loaded->root(), u"frame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->property("border").value<QObject*>()->property("width").toDouble(), 2);
+    EXPECT_EQ(frame->property("radius").toDouble(), 20);
+    EXPECT_EQ(scene_rect(frame), scene_rect(loaded->root()));
     EXPECT_EQ(scene_rect(message), QRectF(16, 16, 800 - 32, loaded->root()->height() - 32));
     EXPECT_EQ(loaded->root()->height(), message->implicitHeight() + 32);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -100,6 +101,22 @@ TEST(InfoRow, HeightFollowsTheSmallFontNotTheRowHeight) {
     EXPECT_LT(r.row->height(), 30);
     EXPECT_EQ(r.label->height(), r.row->height());
     EXPECT_EQ(r.value->height(), r.row->height());
+}
+
+TEST(InfoRow, MutedLabelAndEmphasisedValue) {
+    Row r = load_row("Status", "Bereit", 300);
+    ASSERT_NE(r.row, nullptr);
+    EXPECT_EQ(r.label->property("color").value<QColor>(), QColor("#a3aeb7"));
+    EXPECT_EQ(r.value->property("color").value<QColor>(), QColor("#f2f5f8"));
+    for (QQuickItem* text : {r.label, r.value}) {
+        EXPECT_EQ(text->property("horizontalAlignment").toInt(), Qt::AlignLeft);
+        EXPECT_EQ(text->property("verticalAlignment").toInt(), Qt::AlignVCenter);
+        EXPECT_EQ(text->property("wrapMode").toInt(), 0);  // Text.NoWrap
+    }
+    EXPECT_EQ(r.label->property("elide").toInt(), Qt::ElideNone);
+    EXPECT_EQ(r.value->property("elide").toInt(), Qt::ElideRight);
+    // The row draws nothing of its own.
+    EXPECT_EQ(r.row->property("color").value<QColor>().alpha(), 0);
 }
 
 TEST(InfoRow, EmptyLabelStillPutsTheValueAtTheRightEdge) {

@@ -116,6 +116,8 @@ TEST(MenuPage, HeadingLook) {
     EXPECT_EQ(font.pixelSize(), 21);
     EXPECT_EQ(font.weight(), QFont::Normal);
     EXPECT_EQ(heading->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+    EXPECT_EQ(heading->property("verticalAlignment").toInt(), Qt::AlignTop);
+    EXPECT_EQ(heading->property("wrapMode").toInt(), 0);  // Text.NoWrap
 }
 
 struct BlockCase {

@@ -91,6 +91,10 @@ TEST_P(SignalBarsGeometry, BarsStandOnOneLineCentredInTheBar) {
         const QRectF level = scene_rect(find_item(bar, u"level"));
         EXPECT_NEAR(level.left(), bar_rect.left(), 1e-4);
         EXPECT_NEAR(level.height(), heights[i] * s, 1e-4);
+        // Computed in double, stored as a single-precision length.
+        EXPECT_EQ(find_item(bar, u"level")->height(),
+                  double(static_cast<float>(double(15.0f * static_cast<float>(s)) *
+                                            (0.4 + 0.3 * i))));
         EXPECT_NEAR(level.bottom(), 27.5 * s, 1e-4);
         EXPECT_NEAR(find_item(bar, u"level")->property("radius").toDouble(), s, 1e-4);
         EXPECT_NEAR(scene_rect(find_item(bar, u"spacer")).height(), (15 - heights[i]) * s,
@@ -98,7 +102,7 @@ TEST_P(SignalBarsGeometry, BarsStandOnOneLineCentredInTheBar) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, SignalBarsGeometry, testing::Values(1.0f, 2.0f));
+INSTANTIATE_TEST_SUITE_P(Scales, SignalBarsGeometry, testing::Values(1.0f, 1.35f, 2.0f));
 
 struct Bar {
     std::shared_ptr<omek_ui::AppWindow> app;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -85,8 +86,9 @@ TEST_P(TouchButtonLook, ColoursAndClicks) {
     const QImage image = grab(window);
     // Inside the frame, away from the caption and the rounded corners.
     EXPECT_EQ(pixel(image, QPointF(110, 129)), QColor(c.background)) << "background";
-    // The frame's left edge at mid height.
+    // The frame's left edge at mid height, one pixel wide.
     EXPECT_EQ(pixel(image, QPointF(100, 129)), QColor(c.frame)) << "frame";
+    EXPECT_EQ(pixel(image, QPointF(101, 129)), QColor(c.background)) << "inside the frame";
     QQuickItem* caption = find_item(button, u"caption");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->property("color").value<QColor>(), QColor(c.caption)) << "caption";
@@ -194,6 +196,10 @@ TEST_P(TouchButtonSize, AsksForTheControlHeightAndCaptionWidth) {
               std::ceil(QFontMetricsF(font).horizontalAdvance(QStringLiteral("…"))));
     // The caption fills the button exactly.
     EXPECT_EQ(scene_rect(caption), scene_rect(button));
+    // Hairline frame and corner radius follow the scale.
+    EXPECT_NEAR(button->property("border").value<QObject*>()->property("width").toDouble(),
+                c.scale, 1e-6);
+    EXPECT_NEAR(button->property("radius").toDouble(), 10 * c.scale, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,6 +276,24 @@ TEST(TouchButton, StretchInARowPlacedByBoxLayout) {
     EXPECT_DOUBLE_EQ(b->width(), pb);
     EXPECT_DOUBLE_EQ(c->x(), pa + share + 8 + pb + 8);
     EXPECT_DOUBLE_EQ(c->width(), pc + share);
+}
+
+// The caption is exposed as a text under its own text; the button declares no role of
+// its own.
+TEST(TouchButton, CaptionIsItsAccessibleLabel) {
+    auto loaded = ComponentWindow::load(
+        "import QtQuick\nimport Omek\nTouchButton { objectName: 'button'; text: 'Zurück' }");
+    ASSERT_NE(loaded, nullptr);
+    QAccessibleInterface* caption =
+        QAccessible::queryAccessibleInterface(find_item(loaded->root(), u"caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->role(), QAccessible::StaticText);
+    EXPECT_EQ(caption->text(QAccessible::Name), QStringLiteral("Zurück"));
+    loaded->root()->setProperty("text", QStringLiteral("Speichern"));
+    EXPECT_EQ(caption->text(QAccessible::Name), QStringLiteral("Speichern"));
+    // Neither the frame nor the touch area is exposed.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(loaded->root()), nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find_item(loaded->root(), u"touch")), nullptr);
 }
 
 TEST(TouchButton, TakesNoKeyboardFocus) {

@@ -32,7 +32,9 @@ Rectangle {
                 id: bar
                 required property int index
                 required property int modelData
-                readonly property real bar_height: signal.row_height * (0.4 + 0.3 * index)
+                // Computed in double precision and stored as a single-precision length,
+                // like the other lengths of the interface.
+                readonly property real bar_height: Math.fround(signal.row_height * (0.4 + 0.3 * index))
 
                 objectName: "bar" + index
                 // The three bars and their gaps, centred in the row.
