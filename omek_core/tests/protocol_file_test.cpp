@@ -367,7 +367,7 @@ TEST(ProtocolFile, RefusesBrokenDocumentsNamingTheFailure) {
          "invalid value: string \"run-1\", expected a UUID at line 1 column 8"},
         {"event time not RFC 3339",
          document_with_events(R"({"kind": "started", "at": "2024-03-05T10:00:00"})"),
-         "invalid RFC 3339 time: bad date at line 2 column 27"},
+         "invalid RFC 3339 time: missing offset at line 2 column 27"},
         {"nested too deep in an unknown key",
          document_with_events("{\"kind\": \"started\", \"x\": " + std::string(130, '[')),
          "recursion limit exceeded at line 2 column 150"},
