@@ -174,8 +174,11 @@ TEST_F(StoreTest, ListingSkipsFilesThatAreNotReadableProgramsAndReadsAnyJsonName
     put_program(programs, ".hidden.json", hidden);
     const Program odd = Program::create("Kein Id-Name");
     put_program(programs, "not-an-id.json", odd);
+    const Program dots = Program::create("Zwei Punkte");
+    put_program(programs, "..json", dots);
     const Program other_extensions = Program::create("Nie gelesen");
-    for (const char* name : {"a.JSON", "b.json.bak", "c.txt", ".json", "d", "e.json.tmp"}) {
+    for (const char* name :
+         {"a.JSON", "b.json.bak", "c.txt", ".json", "d", "e.json.tmp", "f.json.", "json"}) {
         put_program(programs, name, other_extensions);
     }
     omek_test::write_file(programs / "broken.json", "{\"id\": ");
@@ -189,7 +192,8 @@ TEST_F(StoreTest, ListingSkipsFilesThatAreNotReadableProgramsAndReadsAnyJsonName
     auto listed = program_store.list();
     ASSERT_TRUE(listed.has_value()) << listed.error().message();
     EXPECT_EQ(names_of(*listed),
-              (std::vector<std::string>{"Gut", "Kein Id-Name", "Leer", "Versteckt"}));
+              (std::vector<std::string>{"Gut", "Kein Id-Name", "Leer", "Versteckt",
+                                        "Zwei Punkte"}));
 }
 
 TEST_F(StoreTest, ACopiedProgramFileIsListedTwiceAndLoadReadsTheFileNamedByTheId) {
