@@ -177,10 +177,9 @@ private:
         double value = 0.0;
         const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
         if (result.ec == std::errc::result_out_of_range) {
-            if (leading_digit_exponent(token) > 0) {
-                return fail_at("number out of range", start);
-            }
-            value = token.front() == '-' ? -0.0 : 0.0;
+            const double magnitude =
+                leading_digit_exponent(token) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+            value = token.front() == '-' ? -magnitude : magnitude;
         } else if (result.ec != std::errc() || result.ptr != token.data() + token.size()) {
             return fail_at("invalid number", start);
         }
@@ -579,7 +578,12 @@ std::expected<bool, Error> read_bool(const Value& value, std::string_view expect
 }
 
 std::expected<double, Error> read_double(const Value& value, std::string_view expected) {
-    if (const Number* n = value.if_number()) return n->value();
+    if (const Number* n = value.if_number()) {
+        if (!std::isfinite(n->value())) {
+            return std::unexpected(Error("number out of range", value.position()));
+        }
+        return n->value();
+    }
     return std::unexpected(invalid_type(value, expected));
 }
 

@@ -63,14 +63,15 @@ struct Member;
 // float and read without going through a double.
 class Number {
 public:
-    // `token` must be a JSON number token whose value is finite as a 64-bit float.
+    // `token` must be a JSON number token and `value` its nearest 64-bit float.
     Number(std::string token, double value) : token_(std::move(token)), value_(value) {}
 
     // The token as written: "200", "-0.5", "1e+16".
     const std::string& token() const { return token_; }
 
     // The value as the nearest 64-bit float (magnitudes below the smallest subnormal give
-    // zero of the token's sign).
+    // zero of the token's sign). A magnitude above the largest finite float gives infinity
+    // of the token's sign: such a number has no 64-bit value, and read_double refuses it.
     double value() const { return value_; }
 
     // True when the token has neither a fraction nor an exponent ("2", "-7"; not "2.0").
@@ -150,9 +151,10 @@ inline constexpr std::size_t depth_limit = 128;
 // Reads `text` as exactly one JSON value (RFC 8259) surrounded only by blanks, tabs, line
 // feeds and carriage returns; a byte order mark is refused like any other character.
 // Strings must be well-formed UTF-8 and may not hold unescaped control characters; \u
-// escapes must form whole code points (surrogate pairs). Numbers whose magnitude exceeds
-// the largest 64-bit float fail. Repeated keys are kept. The first failure is returned
-// with its position.
+// escapes must form whole code points (surrogate pairs). A number whose magnitude exceeds
+// the largest 64-bit float is still a JSON value and is kept, so that a record can skip it
+// under a key it does not know; only reading it as a float fails. Repeated keys are kept.
+// The first failure is returned with its position.
 std::expected<Value, Error> parse(std::string_view text);
 
 // The text of `document`: two blanks of indentation per level, every member or element on
@@ -184,7 +186,8 @@ Error unknown_variant(std::string_view word, std::span<const std::string_view> v
 
 // Typed values; anything else is an invalid type naming `expected`.
 std::expected<bool, Error> read_bool(const Value& value, std::string_view expected = "a boolean");
-// Any number, with or without fraction or exponent.
+// Any number, with or without fraction or exponent, whose magnitude a 64-bit float can
+// hold; a larger one fails with "number out of range".
 std::expected<double, Error> read_double(const Value& value, std::string_view expected = "f64");
 std::expected<std::string, Error> read_string(const Value& value,
                                               std::string_view expected = "a string");

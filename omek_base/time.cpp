@@ -77,7 +77,7 @@ std::expected<UtcTime, std::string> parse_rfc3339(std::string_view text) {
         return std::unexpected(std::string("invalid RFC 3339 time: ") + what);
     };
     const int year = read_digits(text, 0, 4);
-    if (year < 0 || text.size() < 20 || text[4] != '-' || text[7] != '-') return fail("bad date");
+    if (year < 0 || text.size() < 19 || text[4] != '-' || text[7] != '-') return fail("bad date");
     const int month = read_digits(text, 5, 2);
     const int day_of_month = read_digits(text, 8, 2);
     if (month < 0 || day_of_month < 0) return fail("bad date");

@@ -18,7 +18,12 @@ const std::array<std::string_view, 3> unit_words = {key(TimeUnit::Seconds), key(
 const auto read_bool = [](const Value& value) { return json::read_bool(value); };
 const auto read_double = [](const Value& value) { return json::read_double(value); };
 const auto read_string = [](const Value& value) { return json::read_string(value); };
+// A unit that is not a string is a value of the wrong type like any other and names what
+// it found (unlike a protocol's status, whose reader gives a bare syntax error).
 const auto read_unit = [](const Value& value) -> std::expected<TimeUnit, Error> {
+    if (value.if_string() == nullptr) {
+        return std::unexpected(json::invalid_type(value, "variant identifier"));
+    }
     auto index = json::read_word(value, unit_words);
     if (!index) return std::unexpected(index.error());
     return static_cast<TimeUnit>(*index);

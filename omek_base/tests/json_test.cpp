@@ -229,20 +229,39 @@ TEST(JsonParse, RefusesMalformedAndOverflowingNumbers) {
         {".5", "expected value"},
         {"+1", "expected value"},
         {"0x10", "trailing characters"},
-        {"1e400", "number out of range"},
-        {"-1.8e308", "number out of range"},
-        {"[1"
-         "000000000000000000000000000000000000000000000000000000000000000000000000000000"
-         "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-         "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-         "00000000000000000000000000000000000000000000000000000000000000000000000000]",
-         "number out of range"},
         {"NaN", "expected value"},
         {"[Infinity]", "expected value"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_error(c.text).description(), c.description) << c.text;
     }
+}
+
+TEST(JsonParse, KeepsNumbersBeyondTheFloatRangeButReadsNoFloatFromThem) {
+    const std::string huge_integer = "1" + std::string(400, '0');
+    const struct {
+        std::string token;
+        bool negative;
+    } cases[] = {{"1e400", false}, {"-1.8e308", true}, {"0.5e309", false}, {huge_integer, false}};
+    for (const auto& c : cases) {
+        // Under a key nobody reads, such a number is skipped like any value.
+        auto document = json::parse("{\"x\": " + c.token + "}");
+        ASSERT_TRUE(document.has_value()) << c.token << ": " << document.error().message();
+        const Value& value = (*document->if_object())[0].value;
+        ASSERT_NE(value.if_number(), nullptr) << c.token;
+        EXPECT_EQ(value.if_number()->token(), c.token);
+        EXPECT_TRUE(std::isinf(value.if_number()->value())) << c.token;
+        EXPECT_EQ(std::signbit(value.if_number()->value()), c.negative) << c.token;
+        EXPECT_EQ(json::read_double(value).error().message(),
+                  "number out of range at line 1 column 7")
+            << c.token;
+        EXPECT_EQ(json::write(*document).value(), "{\n  \"x\": " + c.token + "\n}");
+    }
+    EXPECT_EQ(json::read_unsigned((*json::parse("[" + huge_integer + "]")->if_array())[0],
+                                  std::numeric_limits<std::uint64_t>::max(), "u64")
+                  .error()
+                  .description(),
+              "invalid value: integer `" + huge_integer + "`, expected u64");
 }
 
 TEST(JsonNumber, GivesIntegersOnlyForIntegerTokensInRange) {

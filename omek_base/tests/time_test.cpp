@@ -69,6 +69,30 @@ TEST(Rfc3339, RefusesMalformedAndOutOfRangeText) {
     }
 }
 
+TEST(Rfc3339, ErrorsSayWhatIsWrong) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"2024-03-05", "invalid RFC 3339 time: bad date"},
+        {"2024-3-05T12:00:00Z", "invalid RFC 3339 time: bad date"},
+        {"2024-03-05 12:00:00Z", "invalid RFC 3339 time: expected 'T' between date and time"},
+        {"2024-03-05T12:0:00Z", "invalid RFC 3339 time: bad time of day"},
+        {"2024-02-30T12:00:00Z", "invalid RFC 3339 time: no such date"},
+        {"2024-03-05T24:00:00Z", "invalid RFC 3339 time: time of day out of range"},
+        {"2024-03-05T12:00:00", "invalid RFC 3339 time: missing offset"},
+        {"2024-03-05T12:00:00.", "invalid RFC 3339 time: empty fraction"},
+        {"2024-03-05T12:00:00+0200", "invalid RFC 3339 time: bad offset"},
+        {"2024-03-05T12:00:00Z ", "invalid RFC 3339 time: trailing characters"},
+        {"0001-01-01T00:00:00Z", "invalid RFC 3339 time: out of range"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_rfc3339(c.text);
+        ASSERT_FALSE(parsed.has_value()) << c.text;
+        EXPECT_EQ(parsed.error(), c.error) << c.text;
+    }
+}
+
 TEST(Rfc3339, LeapDayIsADate) {
     const auto parsed = parse_rfc3339("2024-02-29T00:00:00Z");
     ASSERT_TRUE(parsed.has_value());

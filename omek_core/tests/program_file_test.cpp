@@ -206,6 +206,9 @@ TEST(ProgramFile, ReadsStepsWithMissingKeysAsTheirDefaults) {
         {"hold with a rate nobody reads", R"({"type": "hold", "rate_c_per_min": 5,
            "duration_min": 30, "time_unit": "hours", "x": [1, {"y": null}], "x": 2})",
          Step::hold(HoldStep{.duration_min = 30.0, .time_unit = TimeUnit::Hours})},
+        {"a number beyond the float range under a key nobody reads",
+         R"({"type": "hold", "duration_min": 5, "old_limit": -1e400})",
+         Step::hold(HoldStep{.duration_min = 5.0})},
         {"unknown key named like the tag in another step",
          R"({"type": "hold", "duration_min": 0.5, "kind": "heat", "notify": true})",
          Step::hold(HoldStep{.duration_min = 0.5, .notify = true})},
@@ -216,7 +219,7 @@ TEST(ProgramFile, ReadsStepsWithMissingKeysAsTheirDefaults) {
 }
 
 TEST(ProgramFile, ReadsTheProgramKeysInAnyOrderAndAnyIdAndTimeForm) {
-    const std::string text = R"( {"steps": [], "comment": "x",
+    const std::string text = R"( {"steps": [], "comment": "x", "size": 1e999,
         "updated_at": "2024-03-05T12:00:00.123456789+02:00",
         "id": "urn:uuid:6FA459EA-EE8A-4CA4-894E-DB77E160355E",
         "created_at": "2024-03-05t10:00:00.123456789z", "name": ""} )";
@@ -268,7 +271,16 @@ TEST(ProgramFile, RefusesBrokenDocumentsNamingTheFailure) {
          "invalid type: null, expected a boolean at line 2 column 29"},
         {"time unit null",
          document_with_steps(R"({"type": "hold", "duration_min": 1, "time_unit": null})"),
-         "expected value at line 2 column 50"},
+         "invalid type: null, expected variant identifier at line 2 column 50"},
+        {"time unit a number",
+         document_with_steps(R"({"type": "cool", "target_c": 1, "time_unit": 2})"),
+         "invalid type: integer `2`, expected variant identifier at line 2 column 46"},
+        {"time unit in object form",
+         document_with_steps(R"({"type": "hold", "duration_min": 1, "time_unit": {"hours": null}})"),
+         "invalid type: map, expected variant identifier at line 2 column 50"},
+        {"target beyond the float range",
+         document_with_steps(R"({"type": "heat", "target_c": 1e400})"),
+         "number out of range at line 2 column 30"},
         {"target null", document_with_steps(R"({"type": "heat", "target_c": null})"),
          "invalid type: null, expected f64 at line 2 column 30"},
         {"bad time met before the missing id",

@@ -231,7 +231,7 @@ TEST(ProtocolFile, ReadsEventKeysInAnyOrderAndSkipsKeysTheKindDoesNotHave) {
 
 TEST(ProtocolFile, ReadsTheRunKeysInAnyOrderWithAnEndOrWithout) {
     const std::string tail = std::string(R"("program_id": "{6FA459EA-EE8A-4CA4-894E-DB77E160355E}",
-        "comment": "x", "events": [], "status": "aborted", "comment": null,
+        "comment": "x", "events": [], "status": "aborted", "comment": null, "size": -1e999,
         "id": "0b9e2e0c6f3a4a519d2e3f4c5b6a7d8e", "program_name": "",
         "started_at": ")") + kTimeText +
                              "\"";
@@ -310,6 +310,10 @@ TEST(ProtocolFile, RefusesBrokenDocumentsNamingTheFailure) {
          document_with_events(R"({"kind": "temp_sample", "temp_c": 1, "heater_on": null, )" + at +
                               "}"),
          "invalid type: null, expected a boolean at line 2 column 51"},
+        {"temp_c beyond the float range",
+         document_with_events(R"({"kind": "temp_sample", "temp_c": 2e308, "heater_on": true, )" +
+                              at + "}"),
+         "number out of range at line 2 column 35"},
         {"temp_c null",
          document_with_events(R"({"kind": "temp_sample", "temp_c": null, "heater_on": true, )" +
                               at + "}"),
@@ -367,7 +371,7 @@ TEST(ProtocolFile, RefusesBrokenDocumentsNamingTheFailure) {
          "invalid value: string \"run-1\", expected a UUID at line 1 column 8"},
         {"event time not RFC 3339",
          document_with_events(R"({"kind": "started", "at": "2024-03-05T10:00:00"})"),
-         "invalid RFC 3339 time: bad date at line 2 column 27"},
+         "invalid RFC 3339 time: missing offset at line 2 column 27"},
         {"nested too deep in an unknown key",
          document_with_events("{\"kind\": \"started\", \"x\": " + std::string(130, '[')),
          "recursion limit exceeded at line 2 column 150"},

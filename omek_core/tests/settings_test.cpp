@@ -70,6 +70,8 @@ TEST(AppSettings, ReadsKeysInAnyOrderAndMissingOnesTakeTheirDefaults) {
          15.0,
          {0, 4294967295u}},
         {"white space around", " \r\n\t{\"sim_speed\": 2.5}\n\n", 2.5, {1024, 800}},
+        {"a number beyond the float range under an unknown key",
+         R"({"zoom": 1e400, "sim_speed": 4})", 4.0, {1024, 800}},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -104,6 +106,7 @@ TEST(AppSettings, AnyFailureOfTheTextGivesTheDefaultsForAllThreeSettings) {
          R"({"sim_speed": 25, "display": {"width_px": 4294967296, "height_px": 800}})"},
         {"speed as text", R"({"sim_speed": "25", "display": {"width_px": 1, "height_px": 1}})"},
         {"speed null", R"({"sim_speed": null})"},
+        {"speed beyond the float range", R"({"sim_speed": 1e400})"},
         {"data root null", R"({"sim_speed": 25, "data_root": null})"},
         {"data root a number", R"({"sim_speed": 25, "data_root": 5})"},
         {"display null", R"({"sim_speed": 25, "display": null})"},

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,27 @@ TEST_F(StoreTest, SortsProgramsByLowerCaseNameKeepingTheDirectoryOrderOfEqualNam
     EXPECT_EQ(names_of(*listed), (std::vector<std::string>{alphas[0], alphas[1], "zeta"}));
 }
 
+TEST_F(StoreTest, ManyProgramsWithEqualLowerCaseNamesKeepTheDirectoryOrder) {
+    // Enough programs that an unstable sort would not keep equal names in place by chance.
+    for (int i = 0; i < 40; ++i) {
+        Program program = Program::create(i % 2 == 0 ? "Glasur" : "Roh");
+        program.steps[0].as_marker()->note = std::to_string(i);
+        ASSERT_TRUE(program_store.save(program).has_value());
+    }
+    std::vector<std::string> expected;
+    for (const char* name : {"Glasur", "Roh"}) {
+        for (const auto& entry : fs::directory_iterator(programs)) {
+            const Program program = *omek_core::program_file::read(file_contents(entry.path()));
+            if (program.name == name) expected.push_back(*program.steps[0].as_marker()->note);
+        }
+    }
+    auto listed = program_store.list();
+    ASSERT_TRUE(listed.has_value());
+    std::vector<std::string> notes;
+    for (const Program& program : *listed) notes.push_back(*program.steps[0].as_marker()->note);
+    EXPECT_EQ(notes, expected);
+}
+
 TEST_F(StoreTest, ComparesFullUnicodeLowerCaseFormsAsUtf8Bytes) {
     for (const char* name :
          {"Ärger", "zeta", "Glasur 2", "Glasur", "1. Brand", "ÉCRU", "ecru", "_x", "Ωmega", "Zz"}) {
@@ -152,8 +174,11 @@ TEST_F(StoreTest, ListingSkipsFilesThatAreNotReadableProgramsAndReadsAnyJsonName
     put_program(programs, ".hidden.json", hidden);
     const Program odd = Program::create("Kein Id-Name");
     put_program(programs, "not-an-id.json", odd);
+    const Program dots = Program::create("Zwei Punkte");
+    put_program(programs, "..json", dots);
     const Program other_extensions = Program::create("Nie gelesen");
-    for (const char* name : {"a.JSON", "b.json.bak", "c.txt", ".json", "d", "e.json.tmp"}) {
+    for (const char* name :
+         {"a.JSON", "b.json.bak", "c.txt", ".json", "d", "e.json.tmp", "f.json.", "json"}) {
         put_program(programs, name, other_extensions);
     }
     omek_test::write_file(programs / "broken.json", "{\"id\": ");
@@ -167,7 +192,8 @@ TEST_F(StoreTest, ListingSkipsFilesThatAreNotReadableProgramsAndReadsAnyJsonName
     auto listed = program_store.list();
     ASSERT_TRUE(listed.has_value()) << listed.error().message();
     EXPECT_EQ(names_of(*listed),
-              (std::vector<std::string>{"Gut", "Kein Id-Name", "Leer", "Versteckt"}));
+              (std::vector<std::string>{"Gut", "Kein Id-Name", "Leer", "Versteckt",
+                                        "Zwei Punkte"}));
 }
 
 TEST_F(StoreTest, ACopiedProgramFileIsListedTwiceAndLoadReadsTheFileNamedByTheId) {
@@ -314,18 +340,26 @@ TEST_F(StoreTest, SavesAndLoadsProtocolsAndListsTheNewestFirst) {
 }
 
 TEST_F(StoreTest, ProtocolsStartedAtTheSameTimeKeepTheDirectoryOrder) {
-    std::vector<ProtocolRun> runs = {run_started_at(kTen), run_started_at(kTen),
-                                     run_started_at(kTen)};
-    for (const ProtocolRun& run : runs) ASSERT_TRUE(protocol_store.save(run).has_value());
-    std::vector<Uuid> directory_order;
-    for (const auto& entry : fs::directory_iterator(protocols)) {
-        directory_order.push_back(*Uuid::parse(entry.path().stem().string()));
+    // Enough runs that an unstable sort would not keep equal ones in place by chance (small
+    // ranges are sorted by insertion, which happens to be stable).
+    std::map<Uuid, UtcTime> started;
+    for (int i = 0; i < 40; ++i) {
+        const ProtocolRun run = run_started_at(i % 2 == 0 ? kTen : kTen + 1h);
+        started[run.id] = run.started_at;
+        ASSERT_TRUE(protocol_store.save(run).has_value());
+    }
+    std::vector<Uuid> expected;
+    for (const UtcTime time : {kTen + 1h, kTen}) {
+        for (const auto& entry : fs::directory_iterator(protocols)) {
+            const Uuid id = *Uuid::parse(entry.path().stem().string());
+            if (started.at(id) == time) expected.push_back(id);
+        }
     }
     const auto runs_listed = protocol_store.list();
     ASSERT_TRUE(runs_listed.has_value());
     std::vector<Uuid> listed;
     for (const ProtocolRun& run : *runs_listed) listed.push_back(run.id);
-    EXPECT_EQ(listed, directory_order);
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(StoreTest, OneBrokenProtocolFailsTheListingUntilItIsRemoved) {
