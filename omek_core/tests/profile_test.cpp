@@ -1,5 +1,7 @@
 #include "omek_core/profile.hpp"
 
+#include "omek_core/tests/step_builders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,27 +20,12 @@ using omek_core::profile::planned_profile;
 
 namespace {
 
+using namespace omek_test;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The examples give times and temperatures to three decimals.
 constexpr double kThreeDecimals = 0.0005;
 
-Step start() { return Step::default_for(StepKind::Start); }
-Step end() { return Step::default_for(StepKind::End); }
-Step hold(double minutes) { return Step::hold(HoldStep{.duration_min = minutes}); }
-Step heat(double target_c) { return Step::heat(RampStep{.target_c = target_c}); }
-Step heat_at(double target_c, double rate) {
-    return Step::heat(RampStep{.target_c = target_c, .rate_c_per_min = rate});
-}
-Step heat_in(double target_c, double minutes) {
-    return Step::heat(RampStep{.target_c = target_c, .duration_min = minutes});
-}
-Step cool(double target_c) { return Step::cool(RampStep{.target_c = target_c}); }
-Step cool_at(double target_c, double rate) {
-    return Step::cool(RampStep{.target_c = target_c, .rate_c_per_min = rate});
-}
-Step cool_in(double target_c, double minutes) {
-    return Step::cool(RampStep{.target_c = target_c, .duration_min = minutes});
-}
 
 Program program(std::vector<Step> steps) {
     Program p = Program::create("Profil");

@@ -1,5 +1,7 @@
 #include "omek_core/runner.hpp"
 
+#include "omek_core/tests/step_builders.hpp"
+
 #include "omek_base/uuid.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,8 @@ using omek_core::TempPoint;
 
 namespace {
 
+using namespace omek_test;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -69,20 +73,6 @@ Step start_step(bool notify, std::optional<std::string> note = std::nullopt) {
 }
 Step end_step(bool notify, std::optional<std::string> note = std::nullopt) {
     return Step::end(MarkerStep{.notify = notify, .note = std::move(note)});
-}
-Step heat_at(double target_c, double rate) {
-    return Step::heat(RampStep{.target_c = target_c, .rate_c_per_min = rate});
-}
-Step heat_in(double target_c, double minutes) {
-    return Step::heat(RampStep{.target_c = target_c, .duration_min = minutes});
-}
-Step hold(double minutes) { return Step::hold(HoldStep{.duration_min = minutes}); }
-Step cool(double target_c) { return Step::cool(RampStep{.target_c = target_c}); }
-Step cool_at(double target_c, double rate) {
-    return Step::cool(RampStep{.target_c = target_c, .rate_c_per_min = rate});
-}
-Step cool_in(double target_c, double minutes) {
-    return Step::cool(RampStep{.target_c = target_c, .duration_min = minutes});
 }
 
 Program program_of(std::vector<Step> steps, std::string name = "Glasur") {

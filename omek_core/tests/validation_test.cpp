@@ -1,5 +1,7 @@
 #include "omek_core/validation.hpp"
 
+#include "omek_core/tests/step_builders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,19 +21,11 @@ using omek_core::validation::validate_program;
 
 namespace {
 
+using namespace omek_test;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Step start() { return Step::default_for(StepKind::Start); }
-Step end() { return Step::default_for(StepKind::End); }
-Step hold(double minutes) { return Step::hold(HoldStep{.duration_min = minutes}); }
-Step heat(double target_c) { return Step::heat(RampStep{.target_c = target_c}); }
-Step heat_at(double target_c, double rate) {
-    return Step::heat(RampStep{.target_c = target_c, .rate_c_per_min = rate});
-}
-Step cool_in(double target_c, double minutes) {
-    return Step::cool(RampStep{.target_c = target_c, .duration_min = minutes});
-}
 Step cool_both(double target_c, double rate, double minutes) {
     return Step::cool(RampStep{.target_c = target_c, .rate_c_per_min = rate,
                                .duration_min = minutes});
