@@ -272,6 +272,10 @@ Window {
                 objectName: "keyboardSlot"
                 active: root.text_input_focused
                 visible: active
+                // "Fertig" ends the entry by giving the focus to the keyboard's own focus
+                // target, which makes this slot (a focus scope) the focus holder once the
+                // keyboard is gone; hand it back so that no element keeps the focus.
+                onActiveChanged: if (!active) focus = false
                 x: 22 * Metrics.scale
                 y: Math.max(0, Metrics.canvas_height - height - 22 * Metrics.scale)
                 width: Keyboard.numeric ? 420 * Metrics.scale

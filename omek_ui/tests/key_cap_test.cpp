@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <QQuickItem>
 #include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +145,39 @@ TEST(KeyCap, ReleaseOutsideReportsNothing) {
     // The next tap is reported again.
     tap(window, centre(cap));
     EXPECT_EQ(sent(loaded->root()), QStringList{"a"});
+}
+
+// The pressed look lasts from the touch to the release, also while the finger is off the
+// cap.
+TEST(KeyCap, PressedLookStaysWhileTheFingerLeavesTheCap) {
+    auto loaded = ComponentWindow::load(cap_qml("label: 'a'; highlighted: true"));
+    ASSERT_NE(loaded, nullptr);
+    QQuickWindow* window = loaded->window();
+    QQuickItem* cap = find_item(window, u"cap");
+    press(window, scene_rect(cap).center());
+    QTest::mouseMove(window, QPoint(400, 300));
+    settle(window);
+    EXPECT_EQ(cap->property("color").value<QColor>(), QColor("#2f4a5e"));
+    EXPECT_EQ(pixel(grab(window), QPointF(120, 105)), QColor("#2f4a5e"));
+    release(window, QPointF(400, 300));
+    EXPECT_EQ(cap->property("color").value<QColor>(), QColor("#1e252c"));
+    EXPECT_TRUE(sent(loaded->root()).isEmpty());
+}
+
+// The label is exposed as a text under the label shown; the cap itself and its touch area
+// are not exposed.
+TEST(KeyCap, LabelIsItsAccessibleLabel) {
+    auto loaded = ComponentWindow::load(cap_qml("label: '⌫'; key: 'backspace'"));
+    ASSERT_NE(loaded, nullptr);
+    QQuickItem* cap = find_item(loaded->window(), u"cap");
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(find_item(cap, u"label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral("⌫"));
+    cap->setProperty("label", QStringLiteral("Fertig"));
+    EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral("Fertig"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(cap), nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find_item(cap, u"touch")), nullptr);
 }
 
 TEST(KeyCap, LabelFollowsAKeyChangedAfterThePress) {

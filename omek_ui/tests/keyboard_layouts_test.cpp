@@ -127,6 +127,11 @@ TEST(NumericPad, NoKeyChangesItsCaseWhileShifted) {
     panel.keyboard->setProperty("shifted", true);
     settle(panel.loaded->window());
     EXPECT_EQ(label_rows(panel.layout), before);
+    // No pad key has a case to change, so the labels alone cannot tell: the rows must not
+    // follow the keyboard's shift at all.
+    const std::vector<QQuickItem*> rows = find_items(panel.layout, u"keyRow");
+    ASSERT_EQ(rows.size(), 4u);
+    for (QQuickItem* row : rows) EXPECT_FALSE(row->property("shifted").toBool());
 }
 
 TEST(LetterLayout, KeysAndLooks) {
@@ -217,6 +222,15 @@ TEST(LetterLayout, ShiftedRowsShowAndSendUpperCaseForOneKey) {
         {"Leerzeichen", "Fertig"},
     };
     EXPECT_EQ(label_rows(panel.layout), shifted);
+    // Digits and punctuation have no case, so only the rows' own flags show that the digit
+    // row stays out of shift and the letter rows follow it.
+    int digit_rows = 0;
+    for (QQuickItem* row : find_items(panel.layout, u"keyRow")) {
+        const bool digits = label_of(find_items(row, u"keyCap").front()) == "1";
+        digit_rows += digits ? 1 : 0;
+        EXPECT_EQ(row->property("shifted").toBool(), !digits);
+    }
+    EXPECT_EQ(digit_rows, 1);
 
     // The ß key sends what it shows, and shift ends with it.
     panel.tap_label("SS");

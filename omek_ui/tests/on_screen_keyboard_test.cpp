@@ -305,6 +305,7 @@ TEST(AppWindowKeyboard, MovingTheFocusBetweenFieldsKeepsTheKeyboard) {
 }
 
 TEST(AppWindowKeyboard, FertigEndsTheEntryAndRemovesTheKeyboard) {
+    MessageLog log;
     Fields f = open_window_with_fields();
     ASSERT_NE(f.number_field, nullptr);
     for (QQuickItem* field : {f.number_field, f.name_field}) {
@@ -320,15 +321,17 @@ TEST(AppWindowKeyboard, FertigEndsTheEntryAndRemovesTheKeyboard) {
         EXPECT_FALSE(field->hasActiveFocus());
         EXPECT_TRUE(keyboard.isNull());
         EXPECT_EQ(f.keyboard(), nullptr);
-        const QQuickItem* focused = f.window->activeFocusItem();
-        EXPECT_FALSE(focused != nullptr &&
-                     focused->flags().testFlag(QQuickItem::ItemAcceptsInputMethod));
+        // No element keeps the focus: not the keyboard's slot either, which held the focus
+        // target.
+        EXPECT_EQ(f.window->activeFocusItem(), f.window->contentItem());
+        EXPECT_FALSE(find_item(f.window, u"keyboardSlot")->hasActiveFocus());
     }
 
     // The next touch on a field brings a fresh keyboard, shift off.
     tap(f.window, centre(f.name_field));
     ASSERT_NE(f.keyboard(), nullptr);
     EXPECT_FALSE(f.keyboard()->property("shifted").toBool());
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
 struct PlacementCase {
