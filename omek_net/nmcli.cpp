@@ -25,13 +25,15 @@ std::vector<std::string> secret_parts(std::optional<std::string_view> input) {
 }
 
 bool contains_any(std::string_view line, const std::vector<std::string>& parts) {
-    return std::any_of(parts.begin(), parts.end(),
-                       [&](const std::string& part) { return line.find(part) != std::string_view::npos; });
+    return std::any_of(parts.begin(), parts.end(), [&](const std::string& part) {
+        return line.find(part) != std::string_view::npos;
+    });
 }
 
 // The detail of a failure: the last lines of standard error. A tool that echoes what it
 // read would otherwise put the secret into a text that the Wi-Fi page shows and logs.
-std::string failure_detail(std::string_view standard_error, const std::vector<std::string>& secrets) {
+std::string failure_detail(std::string_view standard_error,
+                           const std::vector<std::string>& secrets) {
     std::string decoded = omek_base::decode_utf8_lossy(standard_error);
     std::vector<std::string_view> lines = last_lines(decoded);
     std::erase_if(lines, [&](std::string_view line) { return contains_any(line, secrets); });
@@ -59,7 +61,9 @@ std::string NetError::message() const {
 }
 
 std::string NetError::debug_string() const {
-    if (const auto* spawn = std::get_if<Spawn>(&variant_)) return "Spawn(" + spawn->error.message() + ")";
+    if (const auto* spawn = std::get_if<Spawn>(&variant_)) {
+        return "Spawn(" + spawn->error.message() + ")";
+    }
     if (const auto* failed = std::get_if<Failed>(&variant_)) {
         return "Failed(" + failed->code + ", " + failed->detail + ")";
     }
@@ -67,7 +71,9 @@ std::string NetError::debug_string() const {
     return "EmptySsid";
 }
 
-std::ostream& operator<<(std::ostream& out, const NetError& error) { return out << error.debug_string(); }
+std::ostream& operator<<(std::ostream& out, const NetError& error) {
+    return out << error.debug_string();
+}
 
 std::expected<std::string, NetError> run(std::span<const std::string> args,
                                          std::optional<std::string_view> input) {

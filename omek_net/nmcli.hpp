@@ -43,8 +43,8 @@ public:
     using Variant = std::variant<Spawn, Failed, InvalidSsid, EmptySsid>;
 
     template <typename Reason>
-        requires std::is_constructible_v<Variant, Reason>
-    NetError(Reason reason) : variant_(std::move(reason)) {}  // NOLINT: implicit by design
+    requires std::is_constructible_v<Variant, Reason> NetError(Reason reason)
+        : variant_(std::move(reason)) {}  // NOLINT: implicit by design
 
     const Variant& variant() const { return variant_; }
 

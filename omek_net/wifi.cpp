@@ -52,7 +52,8 @@ std::vector<WifiNetwork> parse_networks(std::string_view output,
             .secured = fields.size() > 3 && !fields[3].empty() && fields[3] != "--",
             .active = fields[0] == "yes",
         };
-        network.saved = std::find(saved_names.begin(), saved_names.end(), network.ssid) != saved_names.end();
+        network.saved =
+            std::find(saved_names.begin(), saved_names.end(), network.ssid) != saved_names.end();
         if (const auto found = index_of.find(network.ssid); found != index_of.end()) {
             WifiNetwork& first = networks[found->second];
             first.signal = std::max(first.signal, network.signal);
@@ -62,12 +63,13 @@ std::vector<WifiNetwork> parse_networks(std::string_view output,
         index_of.emplace(network.ssid, networks.size());
         networks.push_back(std::move(network));
     }
-    std::stable_sort(networks.begin(), networks.end(), [](const WifiNetwork& a, const WifiNetwork& b) {
-        if (a.active != b.active) return a.active;
-        if (a.signal != b.signal) return a.signal > b.signal;
-        // std::string compares its bytes as unsigned values, as memcmp does.
-        return a.ssid < b.ssid;
-    });
+    std::stable_sort(networks.begin(), networks.end(),
+                     [](const WifiNetwork& a, const WifiNetwork& b) {
+                         if (a.active != b.active) return a.active;
+                         if (a.signal != b.signal) return a.signal > b.signal;
+                         // std::string compares its bytes as unsigned values, as memcmp does.
+                         return a.ssid < b.ssid;
+                     });
     return networks;
 }
 

@@ -39,7 +39,8 @@ const NetError::Failed& failed(const NetError& error) {
 }
 
 TEST_F(NmcliRun, SuccessReturnsTheWholeOutputUntrimmedAndIgnoresStandardError) {
-    standins.reply("nmcli", {.standard_output = "  yes:Net\\:A:70 \r\n\n", .standard_error = "Warning: x\n"});
+    standins.reply(
+        "nmcli", {.standard_output = "  yes:Net\\:A:70 \r\n\n", .standard_error = "Warning: x\n"});
     auto output = omek_net::run(Args{"-t", "radio", "wifi"});
     ASSERT_TRUE(output.has_value()) << output.error();
     EXPECT_EQ(*output, "  yes:Net\\:A:70 \r\n\n");
@@ -125,7 +126,8 @@ TEST_F(NmcliRun, WithoutTheToolOnPathTheRunCannotStart) {
     ASSERT_TRUE(std::holds_alternative<NetError::Spawn>(error.variant())) << error;
     EXPECT_EQ(std::get<NetError::Spawn>(error.variant()).error.code(),
               std::error_code(ENOENT, std::system_category()));
-    EXPECT_EQ(error.message(), "nmcli ist nicht verfügbar: " + std::system_category().message(ENOENT));
+    EXPECT_EQ(error.message(),
+              "nmcli ist nicht verfügbar: " + std::system_category().message(ENOENT));
 }
 
 TEST(NetErrorText, RefusedNames) {

@@ -23,8 +23,8 @@ namespace {
 using Args = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-const Args kScanNoRescan{"-t", "-f", "ACTIVE,SSID,SIGNAL,SECURITY", "device", "wifi", "list",
-                         "--rescan", "no"};
+const Args kScanNoRescan{
+    "-t", "-f", "ACTIVE,SSID,SIGNAL,SECURITY", "device", "wifi", "list", "--rescan", "no"};
 const Args kSavedConnections{"-t", "-f", "NAME", "connection", "show"};
 const Args kRadio{"-t", "radio", "wifi"};
 
@@ -59,7 +59,8 @@ TEST(ParseNetworks, SkipsUnnamedAndSingleFieldLinesAndReadsTheFields) {
         {"security -- is open", "no:A:50:--\n", {net("A", 50)}},
         {"empty security is open", "no:A:50:\n", {net("A", 50)}},
         {"any other security text", "no:A:50:WEP\n", {net("A", 50, true)}},
-        {"active exactly yes", "yes:A:50:\nYes:B:40:\nyes :C:30:\n",
+        {"active exactly yes",
+         "yes:A:50:\nYes:B:40:\nyes :C:30:\n",
          {net("A", 50, false, true), net("B", 40), net("C", 30)}},
         {"CRLF ends lines", "no:A:50:WPA2\r\nno:B:40:\r\n", {net("A", 50, true), net("B", 40)}},
         {"lone CR stays in the last field", "no:A:50:--\r\n", {net("A", 50)}},
@@ -77,10 +78,14 @@ TEST(ParseNetworks, ReadsTheSignalAsADecimalNumberUpTo255) {
         std::string field;
         int signal;
     } cases[] = {
-        {"70", 70},   {"+70", 70}, {"070", 70}, {"0", 0},      {"255", 255},
-        {"0000000000000000000255", 255},        {"256", 0},    {"-5", 0},
-        {" 70", 0},   {"70 ", 0},  {"+", 0},    {"++70", 0},   {"", 0},
-        {"abc", 0},   {"7a", 0},   {"99999999999999999999999", 0},
+        {"70", 70},      {"+70", 70},
+        {"070", 70},     {"0", 0},
+        {"255", 255},    {"0000000000000000000255", 255},
+        {"256", 0},      {"-5", 0},
+        {" 70", 0},      {"70 ", 0},
+        {"+", 0},        {"++70", 0},
+        {"", 0},         {"abc", 0},
+        {"7a", 0},       {"99999999999999999999999", 0},
         {"\xD9\xA7", 0},  // an Arabic-Indic digit is no decimal digit here
     };
     for (const auto& c : cases) {
@@ -156,14 +161,18 @@ TEST_F(Manager, RunsTheToolWithTheseCommandLines) {
         std::function<bool(const WifiManager&)> operation;
         std::vector<Args> command_lines;
     } cases[] = {
-        {"scan with rescan", [](const WifiManager& m) { return m.scan(true).has_value(); },
+        {"scan with rescan",
+         [](const WifiManager& m) { return m.scan(true).has_value(); },
          {{"-t", "-f", "ACTIVE,SSID,SIGNAL,SECURITY", "device", "wifi", "list", "--rescan", "yes"},
           kSavedConnections}},
-        {"scan without rescan", [](const WifiManager& m) { return m.scan(false).has_value(); },
+        {"scan without rescan",
+         [](const WifiManager& m) { return m.scan(false).has_value(); },
          {kScanNoRescan, kSavedConnections}},
-        {"saved connections", [](const WifiManager& m) { return m.saved_connections().has_value(); },
+        {"saved connections",
+         [](const WifiManager& m) { return m.saved_connections().has_value(); },
          {kSavedConnections}},
-        {"status", [](const WifiManager& m) { return m.status().has_value(); },
+        {"status",
+         [](const WifiManager& m) { return m.status().has_value(); },
          {kRadio, kScanNoRescan, kSavedConnections}},
         {"connect without password",
          [](const WifiManager& m) { return m.connect("Werkstatt", std::nullopt).has_value(); },
@@ -177,13 +186,17 @@ TEST_F(Manager, RunsTheToolWithTheseCommandLines) {
         {"connect with a password",
          [](const WifiManager& m) { return m.connect("Werkstatt", "pw").has_value(); },
          {{"--ask", "device", "wifi", "connect", "Werkstatt"}}},
-        {"disconnect", [](const WifiManager& m) { return m.disconnect("Werkstatt").has_value(); },
+        {"disconnect",
+         [](const WifiManager& m) { return m.disconnect("Werkstatt").has_value(); },
          {{"connection", "down", "id", "Werkstatt"}}},
-        {"forget", [](const WifiManager& m) { return m.forget("Werkstatt").has_value(); },
+        {"forget",
+         [](const WifiManager& m) { return m.forget("Werkstatt").has_value(); },
          {{"connection", "delete", "id", "Werkstatt"}}},
-        {"radio on", [](const WifiManager& m) { return m.set_radio(true).has_value(); },
+        {"radio on",
+         [](const WifiManager& m) { return m.set_radio(true).has_value(); },
          {{"radio", "wifi", "on"}}},
-        {"radio off", [](const WifiManager& m) { return m.set_radio(false).has_value(); },
+        {"radio off",
+         [](const WifiManager& m) { return m.set_radio(false).has_value(); },
          {{"radio", "wifi", "off"}}},
         {"a name beginning with a blank and a dash passes unchanged",
          [](const WifiManager& m) { return m.disconnect(" -x ").has_value(); },
@@ -205,7 +218,8 @@ TEST_F(Manager, RefusesBlankNamesAndNamesBeginningWithADashBeforeAnyRun) {
         std::string name;
         bool empty;  // else invalid
     } cases[] = {
-        {"", true}, {"   ", true}, {"\t\u00A0", true}, {"-x", false}, {"--ask", false}, {"-", false},
+        {"", true},    {"   ", true},    {"\t\u00A0", true},
+        {"-x", false}, {"--ask", false}, {"-", false},
     };
     standins.default_reply("nmcli", {});
     for (const auto& c : cases) {
@@ -229,9 +243,9 @@ TEST_F(Manager, ThePasswordGoesTrimmedOnStandardInputOnly) {
     const auto calls = standins.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].input == password + "\n") << "standard input is not the trimmed password";
-    const bool in_args = std::any_of(calls[0].args.begin(), calls[0].args.end(), [&](const std::string& a) {
-        return a.find("sicher") != std::string::npos;
-    });
+    const bool in_args =
+        std::any_of(calls[0].args.begin(), calls[0].args.end(),
+                    [&](const std::string& a) { return a.find("sicher") != std::string::npos; });
     EXPECT_FALSE(in_args) << "the password is among the arguments";
 }
 
@@ -253,7 +267,8 @@ TEST_F(Manager, ConnectingWithoutASavedConnectionReportsTheToolsFailure) {
     reply({.standard_error = "Error: unknown connection 'Neu'.\n", .exit_code = 10});
     const auto result = manager.connect("Neu", std::nullopt);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message(), "nmcli fehlgeschlagen (Code 10):\nError: unknown connection 'Neu'.");
+    EXPECT_EQ(result.error().message(),
+              "nmcli fehlgeschlagen (Code 10):\nError: unknown connection 'Neu'.");
     EXPECT_EQ(command_lines(), (std::vector<Args>{{"connection", "up", "id", "Neu"}}));
 }
 
@@ -262,8 +277,9 @@ TEST_F(Manager, ScanMarksSavedNetworks) {
     reply({.standard_output = "Werkstatt\n\nHaus\\:alt\nHaus\n"});
     const auto networks = manager.scan(true);
     ASSERT_TRUE(networks.has_value()) << networks.error();
-    EXPECT_EQ(*networks, (std::vector<WifiNetwork>{net("Werkstatt", 70, true, true, true),
-                                                   net("Nachbar", 90), net("Haus", 40, true, false, true)}));
+    EXPECT_EQ(*networks,
+              (std::vector<WifiNetwork>{net("Werkstatt", 70, true, true, true), net("Nachbar", 90),
+                                        net("Haus", 40, true, false, true)}));
 }
 
 TEST_F(Manager, AFailingSavedConnectionsRunLeavesTheScanWithoutSavedFlags) {
@@ -279,7 +295,8 @@ TEST_F(Manager, AFailingListingEndsTheScanBeforeTheSavedConnections) {
     reply({.standard_error = "Error: no Wi-Fi device.\n", .exit_code = 10});
     const auto networks = manager.scan(true);
     ASSERT_FALSE(networks.has_value());
-    EXPECT_EQ(networks.error().message(), "nmcli fehlgeschlagen (Code 10):\nError: no Wi-Fi device.");
+    EXPECT_EQ(networks.error().message(),
+              "nmcli fehlgeschlagen (Code 10):\nError: no Wi-Fi device.");
     EXPECT_EQ(standins.calls().size(), 1u);
 }
 
@@ -300,9 +317,13 @@ TEST_F(Manager, StatusReadsTheRadioAndTheStrongestActiveNetwork) {
         {"disabled", "disabled\n", "", {false, std::nullopt}},
         {"other case", "Enabled\n", "", {false, std::nullopt}},
         {"empty", "", "", {false, std::nullopt}},
-        {"several active: the strongest", "enabled\n", "yes:Schwach:20:\nno:X:99:\nyes:Stark:80:\n",
+        {"several active: the strongest",
+         "enabled\n",
+         "yes:Schwach:20:\nno:X:99:\nyes:Stark:80:\n",
          {true, "Stark"}},
-        {"equal active: the first by name", "enabled\n", "yes:Zeta:50:\nyes:Alpha:50:\n",
+        {"equal active: the first by name",
+         "enabled\n",
+         "yes:Zeta:50:\nyes:Alpha:50:\n",
          {true, "Alpha"}},
     };
     for (const auto& c : cases) {
@@ -338,7 +359,8 @@ TEST_F(Manager, WithoutTheToolEveryRunIsASpawnError) {
     const Standins empty(StandinPath::Only);
     const auto status = manager.status();
     ASSERT_FALSE(status.has_value());
-    EXPECT_TRUE(std::holds_alternative<NetError::Spawn>(status.error().variant())) << status.error();
+    EXPECT_TRUE(std::holds_alternative<NetError::Spawn>(status.error().variant()))
+        << status.error();
     const auto radio = manager.set_radio(true);
     ASSERT_FALSE(radio.has_value());
     EXPECT_TRUE(std::holds_alternative<NetError::Spawn>(radio.error().variant())) << radio.error();
