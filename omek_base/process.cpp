@@ -19,7 +19,9 @@ extern char** environ;
 namespace omek_base {
 namespace {
 
-IoError system_error(int number) { return IoError(std::error_code(number, std::system_category())); }
+IoError system_error(int number) {
+    return IoError(std::error_code(number, std::system_category()));
+}
 
 // A file descriptor owned by exactly one holder.
 class Descriptor {
@@ -143,20 +145,33 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
-    ::posix_spawnattr_setsigmask(setup.attributes(), &empty);
-    ::posix_spawnattr_setsigdefault(setup.attributes(), &defaults);
-    ::posix_spawnattr_setflags(setup.attributes(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    if (in) {
-        ::posix_spawn_file_actions_adddup2(setup.actions(), in->read_end.get(), STDIN_FILENO);
-    } else {
-        ::posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Each call fails only for lack of memory; the first failure is the run's error.
+    int prepared = ::posix_spawnattr_setsigmask(setup.attributes(), &empty);
+    if (prepared == 0) prepared = ::posix_spawnattr_setsigdefault(setup.attributes(), &defaults);
+    if (prepared == 0) {
+        prepared = ::posix_spawnattr_setflags(setup.attributes(),
+                                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
-    ::posix_spawn_file_actions_adddup2(setup.actions(), out->write_end.get(), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(setup.actions(), err->write_end.get(), STDERR_FILENO);
+    if (prepared == 0) {
+        prepared = in ? ::posix_spawn_file_actions_adddup2(setup.actions(), in->read_end.get(),
+                                                           STDIN_FILENO)
+                      : ::posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO,
+                                                           "/dev/null", O_RDONLY, 0);
+    }
+    if (prepared == 0) {
+        prepared = ::posix_spawn_file_actions_adddup2(setup.actions(), out->write_end.get(),
+                                                      STDOUT_FILENO);
+    }
+    if (prepared == 0) {
+        prepared = ::posix_spawn_file_actions_adddup2(setup.actions(), err->write_end.get(),
+                                                      STDERR_FILENO);
+    }
     // Descriptors the program holds without close-on-exec (opened by a library, say) stay
     // out of the child.
-    ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1);
+    if (prepared == 0) {
+        prepared = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1);
+    }
+    if (prepared != 0) return std::unexpected(system_error(prepared));
 
     const std::string name(program);
     std::vector<char*> argv;
@@ -166,8 +181,8 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned =
-        ::posix_spawnp(&pid, name.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, name.c_str(), setup.actions(), setup.attributes(),
+                                       argv.data(), environ);
     if (spawned != 0) return std::unexpected(system_error(spawned));
 
     // Only the child's copies of these ends may stay open, or no end of file ever comes.
@@ -203,8 +218,12 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
             // poll fails only for lack of memory; end the loop and let waitpid collect.
             break;
         }
-        if (out_index >= 0 && fds[out_index].revents != 0) drain(out->read_end, result.standard_output);
-        if (err_index >= 0 && fds[err_index].revents != 0) drain(err->read_end, result.standard_error);
+        if (out_index >= 0 && fds[out_index].revents != 0) {
+            drain(out->read_end, result.standard_output);
+        }
+        if (err_index >= 0 && fds[err_index].revents != 0) {
+            drain(err->read_end, result.standard_error);
+        }
         if (in_index >= 0) {
             const short events = fds[in_index].revents;
             if (events & (POLLERR | POLLHUP | POLLNVAL)) {

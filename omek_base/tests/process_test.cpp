@@ -68,8 +68,8 @@ TEST(RunProcess, InputReachesTheChildByteForByte) {
     auto result = run_process("cat", Args{}, input);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exit_code, 0);
-    EXPECT_TRUE(result->standard_output == input) << "output of " << result->standard_output.size()
-                                                  << " bytes differs from the input";
+    EXPECT_TRUE(result->standard_output == input)
+        << "output of " << result->standard_output.size() << " bytes differs from the input";
 }
 
 TEST(RunProcess, EmptyInputIsAnImmediateEndOfFile) {
@@ -93,7 +93,8 @@ TEST(RunProcess, AChildEndingUnreadIsNoFailure) {
 }
 
 TEST(RunProcess, ArgumentsArriveLiterally) {
-    const Args args{"%s|\n", "two words", "it's \"quoted\"", "$HOME", "*", "", " lead", "a;b", "`id`"};
+    const Args args{"%s|\n", "two words", "it's \"quoted\"", "$HOME", "*", "", " lead",
+                    "a;b",   "`id`"};
     auto result = run_process("printf", args, std::nullopt);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->exit_code, 0);

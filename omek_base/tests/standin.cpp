@@ -112,7 +112,9 @@ Call record_call(const fs::path& dir, const std::string& program, int argc, char
 
 int main(int argc, char** argv) {
     const char* marked = std::getenv("OMEK_STANDIN_DIR");
-    if (marked == nullptr || *marked == '\0') fail(kRefused, "OMEK_STANDIN_DIR is not set; refusing to run");
+    if (marked == nullptr || *marked == '\0') {
+        fail(kRefused, "OMEK_STANDIN_DIR is not set; refusing to run");
+    }
     const fs::path dir(marked);
     std::error_code error;
     if (!dir.is_absolute() || !fs::is_regular_file(dir / ".omek-standin", error)) {
@@ -126,8 +128,8 @@ int main(int argc, char** argv) {
     fs::path reply = dir / "replies" / program / std::to_string(call.nth_of_program);
     if (!fs::is_directory(reply, error)) reply = dir / "replies" / program / "default";
     if (!fs::is_directory(reply, error)) {
-        fail(kNoReply, "no reply scripted for call " + std::to_string(call.nth_of_program) + " of " +
-                           program);
+        fail(kNoReply, "no reply scripted for call " + std::to_string(call.nth_of_program) +
+                           " of " + program);
     }
 
     if (!fs::exists(reply / "unread", error)) {

@@ -63,8 +63,8 @@ struct StandinReply {
 // One recorded call.
 struct StandinCall {
     std::string program;
-    std::vector<std::string> args;    // after the program name
-    std::optional<std::string> input; // the whole standard input; nullopt when not read
+    std::vector<std::string> args;     // after the program name
+    std::optional<std::string> input;  // the whole standard input; nullopt when not read
 };
 
 // Where the stand-ins' directory goes on PATH.
@@ -135,7 +135,9 @@ public:
                 call.args.push_back(args.substr(start, end - start));
                 start = end + 1;
             }
-            if (std::filesystem::exists(record / "stdin")) call.input = file_contents(record / "stdin");
+            if (std::filesystem::exists(record / "stdin")) {
+                call.input = file_contents(record / "stdin");
+            }
             calls.push_back(std::move(call));
         }
         return calls;

@@ -27,7 +27,8 @@ omek_base::ProcessResult run(const std::string& program, const Args& args,
 TEST(Standin, RecordsArgumentsAndInputAndReplaysTheScriptedReply) {
     Standins standins;
     standins.install("nmcli");
-    standins.reply("nmcli", {.standard_output = "out\n", .standard_error = "err\n", .exit_code = 4});
+    standins.reply("nmcli",
+                   {.standard_output = "out\n", .standard_error = "err\n", .exit_code = 4});
     const auto result = run("nmcli", {"-t", "two words", "", "$HOME"}, "secret\n");
     EXPECT_EQ(result.exit_code, 4);
     EXPECT_EQ(result.standard_output, "out\n");
@@ -66,7 +67,8 @@ TEST(Standin, ACallWithoutReplyFailsAndADefaultReplyAnswersTheRest) {
     EXPECT_EQ(run("git", {}).standard_output, "scripted");
     const auto unscripted = run("git", {});
     EXPECT_EQ(unscripted.exit_code, 97);
-    EXPECT_NE(unscripted.standard_error.find("no reply scripted for call 2 of git"), std::string::npos);
+    EXPECT_NE(unscripted.standard_error.find("no reply scripted for call 2 of git"),
+              std::string::npos);
     standins.default_reply("git", {.standard_output = "default"});
     EXPECT_EQ(run("git", {}).standard_output, "default");
     EXPECT_EQ(standins.calls().size(), 3u);
@@ -123,7 +125,8 @@ TEST(Standin, RefusesToDoAnythingWithoutTheMarker) {
     } cases[] = {
         {"unset", "unset OMEK_STANDIN_DIR; exec \"$0\" x"},
         {"empty", "OMEK_STANDIN_DIR= exec \"$0\" x"},
-        {"directory without marker", "OMEK_STANDIN_DIR='" + unmarked.path().string() + "' exec \"$0\" x"},
+        {"directory without marker",
+         "OMEK_STANDIN_DIR='" + unmarked.path().string() + "' exec \"$0\" x"},
         {"relative", "cd / && OMEK_STANDIN_DIR='" + standins.dir().relative_path().string() +
                          "' exec \"$0\" x"},
     };
