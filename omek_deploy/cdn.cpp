@@ -69,8 +69,9 @@ std::expected<std::vector<CdnRelease>, DeployError> CdnClient::list_releases(
     report(progress, command::mask_credentials("CDN-Listing (" + std::string(label(target)) +
                                                "): " + address));
 
+    // "--" keeps a base shaped like an option (such as "-o/some/file") an address.
     const std::vector<std::string> args = {"-fsSL", "--connect-timeout", "20",
-                                           "--max-time", "60", address};
+                                           "--max-time", "60", "--", address};
     auto finished = omek_base::run_process("curl", args, std::nullopt);
     if (!finished) return std::unexpected(DeployError::Spawn{"curl", finished.error()});
     if (!finished->succeeded()) {

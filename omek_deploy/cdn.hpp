@@ -38,7 +38,8 @@ struct CdnClient {
     const DeployConfig& config;
 
     // The releases of the target's listing "<base>/?ls=t" fetched with curl (20 s to
-    // connect, 60 s in all), newest first; an empty list is no error. NotConfigured when
+    // connect, 60 s in all; the address after "--", so no base is read as an option),
+    // newest first; an empty list is no error. NotConfigured when
     // the base is blank or only slashes. curl failing to start is Spawn, failing is Failed
     // with its exit code ("-1" for a signal) and its whole standard error.
     std::expected<std::vector<CdnRelease>, DeployError> list_releases(

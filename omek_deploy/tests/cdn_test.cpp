@@ -261,9 +261,24 @@ TEST(ListingWithoutCurl, ASignalIsCodeMinusOneWithTheWholeErrorOutput) {
     const auto calls = standins.calls("curl");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"-fsSL", "--connect-timeout", "20",
-                                                       "--max-time", "60",
+                                                       "--max-time", "60", "--",
                                                        "http://127.0.0.1:9/?ls=t"}));
     EXPECT_EQ(calls[0].input, "");
+}
+
+TEST(ListingWithoutCurl, ABaseShapedLikeAnOptionStaysTheAddress) {
+    Standins standins(StandinPath::Only);
+    standins.install("curl");
+    standins.reply("curl", {.standard_output = "d t omek-v1-aarch64.tar.gz\n"});
+    DeployConfig config;
+    config.cdn_base = "-o/tmp/listing";
+    const auto releases = CdnClient{config}.list_releases(VersionTarget::App, {});
+    ASSERT_TRUE(releases.has_value()) << releases.error();
+    const auto calls = standins.calls("curl");
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_GE(calls[0].args.size(), 2u);
+    EXPECT_EQ(calls[0].args[calls[0].args.size() - 2], "--");
+    EXPECT_EQ(calls[0].args.back(), "-o/tmp/listing/?ls=t");
 }
 
 const std::string hint =
