@@ -25,7 +25,7 @@ Rectangle {
     readonly property real row_spacing: 8 * Metrics.scale // Metrics.spacing_s
     readonly property real button_width: 64 * Metrics.scale // Metrics.number_button_width
     readonly property real side_padding: 14 * Metrics.scale // Metrics.spacing_m
-    readonly property real end_padding: 8 * Metrics.scale // Metrics.spacing_s
+    readonly property real vertical_padding: 8 * Metrics.scale // Metrics.spacing_s
 
     // Inside the frame: the input takes the width the unit leaves.
     readonly property var frame_cells: [
@@ -78,28 +78,12 @@ Rectangle {
 
     color: "transparent"
 
-    // Gaining the focus asks for the numeric pad, losing it hands the text over. Only
-    // changes count: the state at creation is taken as it is. A field destroyed while it
-    // has the focus hands nothing over.
+    // The input's focus state as last seen; taken as it is at creation, so that only
+    // changes count.
     QtObject {
         id: focus_watch
         property bool focused: false
         Component.onCompleted: focused = input.activeFocus
-    }
-
-    Connections {
-        target: input
-        function onActiveFocusChanged() {
-            if (input.activeFocus === focus_watch.focused) {
-                return
-            }
-            focus_watch.focused = input.activeFocus
-            if (focus_watch.focused) {
-                Keyboard.numeric = true
-            } else {
-                field.commit(input.text)
-            }
-        }
     }
 
     PlainText {
@@ -144,9 +128,9 @@ Rectangle {
             id: input
             objectName: "input"
             x: field.frame_placements[0].position
-            y: field.end_padding
+            y: field.vertical_padding
             width: field.frame_placements[0].size
-            height: Math.max(0, frame.height - 2 * field.end_padding)
+            height: Math.max(0, frame.height - 2 * field.vertical_padding)
             font.pixelSize: Math.round(Metrics.font_l)
             font.weight: 700
             color: Theme.text
@@ -162,6 +146,19 @@ Rectangle {
             validator: RegularExpressionValidator {
                 regularExpression: /-?[0-9]*([.,][0-9]*)?/
             }
+            // Gaining the focus asks for the numeric pad, losing it hands the text over. A
+            // field destroyed while it has the focus hands nothing over.
+            onActiveFocusChanged: {
+                if (activeFocus === focus_watch.focused) {
+                    return
+                }
+                focus_watch.focused = activeFocus
+                if (activeFocus) {
+                    Keyboard.numeric = true
+                } else {
+                    field.commit(input.text)
+                }
+            }
             onAccepted: field.commit(input.text)
             onTextEdited: field.edited(input.text)
         }
@@ -170,9 +167,9 @@ Rectangle {
             id: unit_text
             objectName: "unit"
             x: field.frame_placements[1].position
-            y: field.end_padding
+            y: field.vertical_padding
             width: field.frame_placements[1].size
-            height: Math.max(0, frame.height - 2 * field.end_padding)
+            height: Math.max(0, frame.height - 2 * field.vertical_padding)
             text: field.unit
             font.pixelSize: Math.round(Metrics.font_s)
             color: Theme.text_muted
