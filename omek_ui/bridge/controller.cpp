@@ -204,9 +204,11 @@ void UiController::handle(Global& global,
 void UiController::install() {
     // Wiring, group by group in the order of the screens.
     if (auto window = window_.upgrade()) install_navigation(window->globals());
+    if (auto window = window_.upgrade()) install_wifi(window->globals());
     if (auto window = window_.upgrade()) install_keyboard(window->globals());
 
     // The first push of view state.
+    if (auto window = window_.upgrade()) push_wifi(*window);
     if (auto window = window_.upgrade()) update_status_bar(*window);
 
     start_timer();
@@ -291,9 +293,9 @@ void UiController::update_status_bar(WindowPort& window) {
     system_status.set_bars(network.bars);
 }
 
-void UiController::take_in_worker_events(WindowPort&) {
-    // The Wi-Fi and version workers report over channels that are drained here, the
-    // version channel first; neither worker exists yet.
+void UiController::take_in_worker_events(WindowPort& window) {
+    // The version channel comes first; its worker does not exist yet.
+    if (take_in_wifi_events()) push_wifi(window);
 }
 
 void UiController::advance_run(WindowPort&) {
@@ -325,8 +327,8 @@ void UiController::enter_page(WindowPort& window, AppPage page) {
         case AppPage::Programs:       // the program list
         case AppPage::Protocols:      // the protocol list
         case AppPage::Settings:       // the settings fields
+        case AppPage::Wifi: scan_wifi(false); break;
         case AppPage::Versions:       // the versions page
-        case AppPage::Wifi:           // a scan without rescan
         case AppPage::Menu:
         case AppPage::Run:
         case AppPage::ProgramEdit:
