@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <string.h>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -47,12 +46,7 @@ public:
     ~SecretText() { wipe(); }
 
     const std::string& text() const { return text_; }
-    void wipe() {
-        // The whole capacity: a shorter text may have left bytes of a longer one.
-        text_.resize(text_.capacity());
-        explicit_bzero(text_.data(), text_.size());
-        text_.clear();
-    }
+    void wipe() { omek_net::wipe(text_); }
 
 private:
     std::string text_;
@@ -85,7 +79,7 @@ struct WifiTask {
 namespace {
 
 WifiEvent failed(const omek_net::NetError& error) {
-    return WifiFailed{error.message(), error.kind() == omek_net::NetError::Kind::Spawn};
+    return WifiFailed{error.message(), std::holds_alternative<omek_net::NetError::Spawn>(error.variant())};
 }
 
 // Reads the networks and the status after a task, as every successful task ends.
