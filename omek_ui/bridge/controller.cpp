@@ -251,6 +251,15 @@ void UiController::install_settings(SharedGlobals& globals) {
     handle(globals.settings_view, &SettingsView::on_save, &UiController::save_settings);
 }
 
+void UiController::install_wifi(SharedGlobals& globals) {
+    handle(globals.wifi_view, &WifiView::on_scan, &UiController::scan_wifi_manually);
+    handle(globals.wifi_view, &WifiView::on_set_radio, &UiController::set_wifi_radio);
+    handle(globals.wifi_view, &WifiView::on_select, &UiController::select_network);
+    handle(globals.wifi_view, &WifiView::on_connect, &UiController::connect_wifi);
+    handle(globals.wifi_view, &WifiView::on_disconnect, &UiController::disconnect_wifi);
+    handle(globals.wifi_view, &WifiView::on_forget, &UiController::forget_wifi);
+}
+
 void UiController::install_keyboard(SharedGlobals& globals) {
     // The keyboard only needs the window: it holds the window's weak handle, not the
     // controller.

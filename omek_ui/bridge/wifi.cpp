@@ -2,12 +2,14 @@
 
 #include "omek_base/text.hpp"
 #include "omek_ui/bridge/controller.hpp"
+#include "omek_ui/bridge/worker.hpp"
 
+#include <QByteArray>
 #include <QString>
 
+#include <string.h>
+
 #include <algorithm>
-#include <exception>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -38,7 +40,7 @@ const omek_net::WifiNetwork* find_network(const std::vector<omek_net::WifiNetwor
 // needed, so no copy lingers in freed memory.
 class SecretText {
 public:
-    explicit SecretText(std::string text) : text_(std::move(text)) {}
+    explicit SecretText(std::string&& text) : text_(std::move(text)) { omek_net::wipe(text); }
     SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
     SecretText& operator=(SecretText&&) = delete;
     SecretText(const SecretText&) = delete;
@@ -221,7 +223,9 @@ void UiController::connect_wifi() {
         saved = network->saved;
     }
     if (!begin_wifi_task("Verbinde mit " + ssid + " …")) return;
-    auto password = std::make_shared<SecretText>(view.password().toStdString());
+    QByteArray typed = view.password().toUtf8();
+    auto password = std::make_shared<SecretText>(std::string(typed.constData(), typed.size()));
+    explicit_bzero(typed.data(), static_cast<std::size_t>(typed.size()));
     view.set_password(QString());
     spawn_wifi_task(WifiTask{ConnectTask{std::move(ssid), std::move(password), saved}});
 }
@@ -259,31 +263,15 @@ bool UiController::begin_wifi_task(std::string text) {
 }
 
 void UiController::spawn_wifi_task(WifiTask task) {
-    auto tx = state_.borrow()->wifi.tx;
-    try {
-        std::thread([tx, task = std::move(task)]() mutable noexcept {
-            // An exception leaving a thread would end the whole program, firing included.
-            WifiEvent event;
-            try {
-                const omek_net::WifiManager manager;
-                event = run_task(manager, task);
-            } catch (const std::exception& error) {
-                event = WifiFailed{std::string("Interner Fehler: ") + error.what(), false};
-            } catch (...) {
-                event = WifiFailed{"Interner Fehler: unbekannte Ausnahme", false};
-            }
+    const auto tx = state_.borrow()->wifi.tx;
+    spawn_worker(
+        tx,
+        [task = std::move(task)](const omek_base::Sender<WifiEvent>& results) mutable {
+            const omek_net::WifiManager manager;
             // A gone receiver means the program is ending: nobody waits for the result.
-            try {
-                tx.send(std::move(event));
-            } catch (...) {
-            }
-        }).detach();
-    } catch (const std::exception& error) {
-        // Busy is set and the task text logged: the next tick frees and reports it.
-        tx.send(WifiFailed{
-            std::string("Hintergrundaufgabe konnte nicht gestartet werden: ") + error.what(),
-            false});
-    }
+            results.send(run_task(manager, task));
+        },
+        [](std::string message) { return WifiEvent{WifiFailed{std::move(message), false}}; });
 }
 
 void UiController::push_wifi() {
@@ -357,15 +345,6 @@ bool UiController::take_in_wifi_events() {
         applied = true;
     }
     return applied;
-}
-
-void UiController::install_wifi(SharedGlobals& globals) {
-    handle(globals.wifi_view, &WifiView::on_scan, &UiController::scan_wifi_manually);
-    handle(globals.wifi_view, &WifiView::on_set_radio, &UiController::set_wifi_radio);
-    handle(globals.wifi_view, &WifiView::on_select, &UiController::select_network);
-    handle(globals.wifi_view, &WifiView::on_connect, &UiController::connect_wifi);
-    handle(globals.wifi_view, &WifiView::on_disconnect, &UiController::disconnect_wifi);
-    handle(globals.wifi_view, &WifiView::on_forget, &UiController::forget_wifi);
 }
 
 void UiController::scan_wifi_manually() { scan_wifi(true); }
