@@ -213,12 +213,14 @@ void UiController::install() {
     if (auto window = window_.upgrade()) install_run(window->globals());
     if (auto window = window_.upgrade()) install_protocols(window->globals());
     if (auto window = window_.upgrade()) install_settings(window->globals());
+    if (auto window = window_.upgrade()) install_wifi(window->globals());
     if (auto window = window_.upgrade()) install_keyboard(window->globals());
 
     // The first push of view state.
     refresh_programs();
     refresh_protocols();
     push_settings();
+    if (auto window = window_.upgrade()) push_wifi(*window);
     if (auto window = window_.upgrade()) update_status_bar(*window);
 
     start_timer();
@@ -247,6 +249,15 @@ void UiController::install_protocols(SharedGlobals& globals) {
 
 void UiController::install_settings(SharedGlobals& globals) {
     handle(globals.settings_view, &SettingsView::on_save, &UiController::save_settings);
+}
+
+void UiController::install_wifi(SharedGlobals& globals) {
+    handle(globals.wifi_view, &WifiView::on_scan, &UiController::scan_wifi_manually);
+    handle(globals.wifi_view, &WifiView::on_set_radio, &UiController::set_wifi_radio);
+    handle(globals.wifi_view, &WifiView::on_select, &UiController::select_network);
+    handle(globals.wifi_view, &WifiView::on_connect, &UiController::connect_wifi);
+    handle(globals.wifi_view, &WifiView::on_disconnect, &UiController::disconnect_wifi);
+    handle(globals.wifi_view, &WifiView::on_forget, &UiController::forget_wifi);
 }
 
 void UiController::install_keyboard(SharedGlobals& globals) {
@@ -323,9 +334,9 @@ void UiController::update_status_bar(WindowPort& window) {
     system_status.set_bars(network.bars);
 }
 
-void UiController::take_in_worker_events(WindowPort&) {
-    // The Wi-Fi and version workers report over channels that are drained here, the
-    // version channel first; neither worker exists yet.
+void UiController::take_in_worker_events(WindowPort& window) {
+    // The version channel comes first; its worker does not exist yet.
+    if (take_in_wifi_events()) push_wifi(window);
 }
 
 void UiController::advance_run(WindowPort& window) {
@@ -365,8 +376,8 @@ void UiController::enter_page(WindowPort& window, AppPage page) {
         case AppPage::Programs: refresh_programs(); break;
         case AppPage::Protocols: refresh_protocols(); break;
         case AppPage::Settings: push_settings(); break;
+        case AppPage::Wifi: scan_wifi(false); break;
         case AppPage::Versions:       // the versions page
-        case AppPage::Wifi:           // a scan without rescan
         case AppPage::Menu:
         case AppPage::Run:
         case AppPage::ProgramEdit:
