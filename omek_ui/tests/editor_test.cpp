@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QObject>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -997,6 +1001,67 @@ TEST_F(Editor, ThePreviewOutlastsTheTicksOfARunAndTheRunsGraphReturns) {
     navigation().back();
     EXPECT_EQ(navigation().page(), AppPage::Programs);
     EXPECT_EQ(graph.planned_path(), run_path);
+}
+
+// --- the order of the writes -------------------------------------------------------------
+
+TEST_F(Editor, EveryPushWritesInTheSameOrderKindFirst) {
+    using omek_ui::ProgramEditor;
+    std::vector<std::string> written;
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(&editor(), signal, [&written, name] { written.emplace_back(name); });
+    };
+    // The order in which the view is written; the graph comes last.
+    const std::vector<std::string> order{
+        "steps", "selected", "selected_editable", "step_kind", "step_time_unit",
+        "step_notify", "step_note", "step_ramp_mode", "step_target_text", "step_rate_text",
+        "step_duration_text", "step_hold_text", "total_text", "step_band_text", "step_warning",
+        "graph"};
+    QObject::connect(editor().steps_model(), &QAbstractItemModel::modelReset,
+                     [&] { written.emplace_back("steps"); });
+    QObject::connect(editor().steps_model(), &QAbstractItemModel::dataChanged,
+                     [&] { written.emplace_back("steps"); });
+    record(&ProgramEditor::selected_changed, "selected");
+    record(&ProgramEditor::selected_editable_changed, "selected_editable");
+    record(&ProgramEditor::step_kind_changed, "step_kind");
+    record(&ProgramEditor::step_time_unit_changed, "step_time_unit");
+    record(&ProgramEditor::step_notify_changed, "step_notify");
+    record(&ProgramEditor::step_note_changed, "step_note");
+    record(&ProgramEditor::step_ramp_mode_changed, "step_ramp_mode");
+    record(&ProgramEditor::step_target_text_changed, "step_target_text");
+    record(&ProgramEditor::step_rate_text_changed, "step_rate_text");
+    record(&ProgramEditor::step_duration_text_changed, "step_duration_text");
+    record(&ProgramEditor::step_hold_text_changed, "step_hold_text");
+    record(&ProgramEditor::total_text_changed, "total_text");
+    record(&ProgramEditor::step_band_text_changed, "step_band_text");
+    record(&ProgramEditor::step_warning_changed, "step_warning");
+    QObject::connect(&globals().graph_data, &omek_ui::GraphData::planned_path_changed,
+                     [&] { written.emplace_back("graph"); });
+
+    const auto rank = [&](const std::string& name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    const auto expect_in_order = [&](const char* push) {
+        EXPECT_FALSE(written.empty()) << push;
+        for (std::size_t i = 1; i < written.size(); ++i) {
+            EXPECT_LT(rank(written[i - 1]), rank(written[i]))
+                << push << ": " << written[i - 1] << " before " << written[i];
+        }
+        written.clear();
+    };
+    globals().program_list.open(store(omek_ui::app::example_program()));
+    expect_in_order("open");
+    editor().select_step(0);
+    expect_in_order("the start step");
+    editor().select_step(1);
+    expect_in_order("the heating ramp");
+    editor().set_time_unit(QStringLiteral("hours"));
+    expect_in_order("hours");
+    editor().add_step();
+    expect_in_order("a new step");
+    editor().select_step(-1);
+    expect_in_order("no selection");
+    EXPECT_EQ(editor().step_time_unit(), QStringLiteral("minutes"));  // of the new step
 }
 
 }  // namespace
