@@ -243,8 +243,10 @@ void UiController::install_editor(SharedGlobals& globals) {
     handle(editor, &ProgramEditor::on_add_step, &UiController::add_step);
     handle(editor, &ProgramEditor::on_duplicate_step, &UiController::duplicate_step);
     // The two arrows share one method that takes the direction.
-    editor.on_move_step_up([self = shared_from_this()] { guarded([&] { self->move_step(false); }); });
-    editor.on_move_step_down([self = shared_from_this()] { guarded([&] { self->move_step(true); }); });
+    editor.on_move_step_up(
+        [self = shared_from_this()] { guarded([&] { self->move_step(false); }); });
+    editor.on_move_step_down(
+        [self = shared_from_this()] { guarded([&] { self->move_step(true); }); });
     handle(editor, &ProgramEditor::on_remove_step, &UiController::remove_step);
     handle(editor, &ProgramEditor::on_set_step_kind, &UiController::set_step_kind);
     handle(editor, &ProgramEditor::on_set_ramp_mode, &UiController::set_ramp_mode);
