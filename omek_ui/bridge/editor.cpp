@@ -146,12 +146,12 @@ TimeUnit display_unit(const Step& step) {
     return TimeUnit::Minutes;
 }
 
-omek_core::PlannedProfile editor_profile(const Program& program) {
+omek_core::PlannedProfile planned_profile(const Program& program) {
     return omek_core::profile::planned_profile(program, kEditorStartC);
 }
 
 std::optional<StepBand> band_of(const Program& program, std::size_t index) {
-    const auto profile = editor_profile(program);
+    const auto profile = planned_profile(program);
     const StepBand* band = find_band(profile, index);
     if (!band) return std::nullopt;
     return *band;
@@ -543,7 +543,7 @@ void UiController::select_step(int index) {
 
 void UiController::add_step() {
     const bool open = change_editor([](EditorState& editor) {
-        const auto profile = editor::editor_profile(editor.program);
+        const auto profile = editor::planned_profile(editor.program);
         std::optional<double> before_c;
         if (editor.selected_step()) {
             if (const StepBand* band = find_band(profile, *editor.selected)) before_c = band->end_c;
@@ -797,7 +797,7 @@ EditorView editor_view(const EditorState& editor) {
         view.field_texts = field_texts_of(*step);
     }
 
-    const auto profile = editor::editor_profile(program);
+    const auto profile = editor::planned_profile(program);
     view.total_text = "Gesamt " + omek_core::format::clock(profile.total_s);
     if (const StepBand* band = step ? find_band(profile, *editor.selected) : nullptr) {
         view.band_text = editor::band_summary(*band, editor::display_unit(*step));
@@ -846,7 +846,7 @@ void UiController::push_editor() {
     {
         const auto state = state_.borrow();
         if (!state->editor) return;
-        profile = editor::editor_profile(state->editor->program);
+        profile = editor::planned_profile(state->editor->program);
     }
     graph::push(*window, *profile, {}, std::nullopt);
 }
