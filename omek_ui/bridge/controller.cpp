@@ -210,6 +210,7 @@ void UiController::install() {
     // Wiring, group by group in the order of the screens.
     if (auto window = window_.upgrade()) install_navigation(window->globals());
     if (auto window = window_.upgrade()) install_program_list(window->globals());
+    if (auto window = window_.upgrade()) install_editor(window->globals());
     if (auto window = window_.upgrade()) install_run(window->globals());
     if (auto window = window_.upgrade()) install_protocols(window->globals());
     if (auto window = window_.upgrade()) install_settings(window->globals());
@@ -234,6 +235,32 @@ void UiController::install_navigation(SharedGlobals& globals) {
 void UiController::install_program_list(SharedGlobals& globals) {
     handle(globals.program_list, &ProgramList::on_remove, &UiController::delete_program);
     handle(globals.program_list, &ProgramList::on_start, &UiController::start_run);
+    handle(globals.program_list, &ProgramList::on_create, &UiController::create_program);
+    handle(globals.program_list, &ProgramList::on_open, &UiController::open_program);
+}
+
+void UiController::install_editor(SharedGlobals& globals) {
+    ProgramEditor& editor = globals.program_editor;
+    handle(editor, &ProgramEditor::on_select_step, &UiController::select_step);
+    handle(editor, &ProgramEditor::on_add_step, &UiController::add_step);
+    handle(editor, &ProgramEditor::on_duplicate_step, &UiController::duplicate_step);
+    // The two arrows share one method that takes the direction.
+    editor.on_move_step_up(
+        [self = shared_from_this()] { guarded([&] { self->move_step(false); }); });
+    editor.on_move_step_down(
+        [self = shared_from_this()] { guarded([&] { self->move_step(true); }); });
+    handle(editor, &ProgramEditor::on_remove_step, &UiController::remove_step);
+    handle(editor, &ProgramEditor::on_set_step_kind, &UiController::set_step_kind);
+    handle(editor, &ProgramEditor::on_set_ramp_mode, &UiController::set_ramp_mode);
+    handle(editor, &ProgramEditor::on_set_time_unit, &UiController::set_time_unit);
+    handle(editor, &ProgramEditor::on_set_notify, &UiController::set_step_notify);
+    handle(editor, &ProgramEditor::on_commit_note, &UiController::commit_note);
+    handle(editor, &ProgramEditor::on_adjust_value, &UiController::adjust_value);
+    handle(editor, &ProgramEditor::on_commit_value, &UiController::commit_value);
+    handle(editor, &ProgramEditor::on_save, &UiController::save_program);
+    handle(editor, &ProgramEditor::on_unsaved_save, &UiController::unsaved_save);
+    handle(editor, &ProgramEditor::on_unsaved_discard, &UiController::unsaved_discard);
+    handle(editor, &ProgramEditor::on_unsaved_continue, &UiController::unsaved_continue);
 }
 
 void UiController::install_run(SharedGlobals& globals) {
@@ -359,8 +386,12 @@ void UiController::navigate(AppPage page) {
     if (!window) return;
     // QML may pass any number; a page outside the table would show an empty window.
     if (!is_app_page(page)) return;
+    const EditorExit editor_exit = guard_editor_exit(*window, page);
+    if (editor_exit == EditorExit::Kept) return;  // the unsaved-changes dialog asks first
     set_status(QString());
     enter_page(*window, page);
+    // The editor's preview held the graph; a run's graph comes back at once.
+    if (editor_exit == EditorExit::Closed) update_run_view(*window);
 }
 
 void UiController::navigate_back() {
