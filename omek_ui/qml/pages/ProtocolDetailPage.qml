@@ -53,5 +53,9 @@ Item {
         WheelScroller {
             flickable: scroll_area
         }
+        WheelScroller {
+            flickable: scroll_area
+            orientation: Qt.Horizontal
+        }
     }
 }

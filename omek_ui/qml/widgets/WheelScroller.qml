@@ -3,8 +3,9 @@ import QtQuick
 // Scrolls a flickable with the mouse wheel or a touchpad while dragging its content is off
 // (a Flickable or ListView that is not interactive ignores the wheel as well). A wheel
 // notch moves the platform's number of wheel lines of 20 px, a touchpad its own pixels;
-// the content never moves past either end. Place it in the flickable or in an item that
-// covers it.
+// the content never moves past either end. One scroller serves one direction, the
+// vertical unless `orientation` says otherwise. Place it in the flickable or in an item
+// that covers it.
 WheelHandler {
     id: handler
 
@@ -29,9 +30,12 @@ WheelHandler {
 
     onWheel: (event) => {
         const f = handler.flickable
-        f.contentY = scrolled(f.contentY, f.originY, f.contentHeight, f.height,
-                              delta(event.pixelDelta.y, event.angleDelta.y))
-        f.contentX = scrolled(f.contentX, f.originX, f.contentWidth, f.width,
-                              delta(event.pixelDelta.x, event.angleDelta.x))
+        if (handler.orientation === Qt.Horizontal) {
+            f.contentX = scrolled(f.contentX, f.originX, f.contentWidth, f.width,
+                                  delta(event.pixelDelta.x, event.angleDelta.x))
+        } else {
+            f.contentY = scrolled(f.contentY, f.originY, f.contentHeight, f.height,
+                                  delta(event.pixelDelta.y, event.angleDelta.y))
+        }
     }
 }
