@@ -256,6 +256,8 @@ TEST(SettingsPage, PointerValuesAreNotSnappedAndTheLabelFollowsLive) {
               "Geschwindigkeit: " + QString::number(std::lround(track.value_at(further))) + "×");
     release(shown->window(), further);
     EXPECT_NEAR(shown->view().sim_speed(), track.value_at(further), 1e-4);
+    // The slider is no text input: the on-screen keyboard stays away.
+    EXPECT_EQ(shown->item(u"onScreenKeyboard"), nullptr);
 
     // At the ends the label reads 1 and 100.
     tap(shown->window(), QPointF(scene_rect(shown->slider).left() + 1, track.y));
@@ -426,5 +428,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CanvasCase{"Design1024x600", QSize(1024, 600), 430},
                     CanvasCase{"Design800x480", QSize(800, 480), 310}),
     [](const testing::TestParamInfo<CanvasCase>& param_info) { return param_info.param.name; });
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsPage, ContentStaysInBoundsWhenThePageGrows) {
+    auto shown = open_settings(QSize(800, 480));
+    ASSERT_NE(shown, nullptr);
+    auto& navigation = shown->app->globals().navigation;
+    navigation.set_status_message("Einstellungen gespeichert");
+    settle(shown->window());
+    const double shorter = shown->page->height();
+    for (int i = 0; i < 50; ++i) wheel(shown->window(), centre(shown->page), QPoint(0, -120));
+    navigation.set_status_message("");
+    settle(shown->window());
+    EXPECT_GT(shown->page->height(), shorter);
+    QQuickItem* last_card = shown->item(u"versionCard");
+    EXPECT_NEAR(scene_rect(last_card).bottom(), scene_rect(shown->page).bottom(), 1e-3);
+}
 
 }  // namespace

@@ -27,7 +27,6 @@ Item {
             height: card.height
             clip: true
             interactive: false
-            boundsBehavior: Flickable.StopAtBounds
             contentWidth: Math.max(width, protocol_text.contentWidth + 2 * Metrics.spacing_m)
             contentHeight: Math.max(height, protocol_text.height + 2 * Metrics.spacing_m)
 

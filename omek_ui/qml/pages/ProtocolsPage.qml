@@ -27,7 +27,6 @@ Item {
             height: panel.height
             clip: true
             interactive: false
-            boundsBehavior: Flickable.StopAtBounds
             model: ProtocolView.protocols
             Accessible.role: Accessible.List
 

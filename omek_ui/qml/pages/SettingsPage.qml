@@ -65,7 +65,6 @@ Item {
         height: page.height
         clip: true
         interactive: false
-        boundsBehavior: Flickable.StopAtBounds
         contentWidth: width
         contentHeight: Math.max(height, page.cards_height)
 
