@@ -131,6 +131,14 @@ TEST(ProtocolDetailPage, ManyLinesScrollToTheLastWithThePaddingBelow) {
     for (int i = 0; i < 200; ++i) wheel(shown->window(), middle, QPoint(0, 120));
     EXPECT_EQ(shown->number("contentY"), 0);
     EXPECT_EQ(shown->number("contentX"), 0);
+    EXPECT_TRUE(shown->area->clip());
+
+    // Dragging the thumb moves the text as well.
+    auto* thumb = shown->vertical->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(thumb, nullptr);
+    const QPointF grip = centre(thumb);
+    drag(shown->window(), grip, grip + QPointF(0, 100));
+    EXPECT_GT(shown->number("contentY"), 0);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 

@@ -222,8 +222,9 @@ TEST(ProtocolsPage, ScrollBarOnlyWhileTheRowsDoNotFit) {
     EXPECT_NEAR(bar.right(), panel.right(), 1e-3);
     EXPECT_NEAR(bar.top(), panel.top(), 1e-3);
     EXPECT_NEAR(bar.height(), panel.height(), 1e-3);
-    // Over the rows, not beside them.
+    // Over the rows, not beside them; rows scrolled out are cut at the panel's edge.
     EXPECT_NEAR(scene_rect(overflows->row(0)).width(), 980, 1e-3);
+    EXPECT_TRUE(overflows->list->clip());
 }
 
 TEST(ProtocolsPage, WheelScrollsWithinBoundsAndSwipingDoesNot) {
