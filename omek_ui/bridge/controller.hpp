@@ -4,6 +4,7 @@
 #include "omek_core/settings.hpp"
 #include "omek_deploy/config.hpp"
 #include "omek_ui/bridge/state_cell.hpp"
+#include "omek_ui/bridge/wifi.hpp"
 #include "omek_ui/globals/app_page.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
 #include "omek_ui/status.hpp"
@@ -96,6 +97,9 @@ struct AppState {
     std::optional<std::chrono::steady_clock::time_point> last_status_update;
     status::NetworkKind network_kind = status::NetworkKind::Undetermined;
     std::uint8_t network_signal = 0;
+
+    // The Wi-Fi page's state and its workers' channel.
+    WifiState wifi;
 };
 
 // Interval of the periodic tick, and the simulated seconds one tick advances a run at a
@@ -119,6 +123,9 @@ double tick_step_s(double sim_speed);
 // detail to the protocols, the versions and Wi-Fi pages to the settings, every other page
 // to the main menu.
 AppPage parent_page(AppPage page);
+
+// True for the ten values of the page table (Menu 0 to Wifi 9).
+bool is_app_page(AppPage page);
 
 // The text an on-screen key name stands for: "left" and "right" the toolkit's arrow key
 // texts U+F702 and U+F703, "space" a blank, "delete" U+007F, "backspace" U+0008; any
@@ -182,6 +189,73 @@ public:
     void set_status(std::string_view text);
     void set_status(const char* text) { set_status(std::string_view(text)); }
 
+    // --- running a program (run_control.cpp) ---
+
+    // Handler of ProgramList.start: loads the program stored under `id` and starts it,
+    // resetting a finished or aborted run first, then shows the run page. An id that is
+    // not a UUID does nothing; a failure writes "Start: " and the error's text.
+    void start_run(const std::string& id);
+    // Handler of RunView.confirm_ack; a failure writes "Bestätigung: " and its text.
+    void confirm_ack();
+    // Handler of RunView.skip; refreshes the protocol list after a skip. A failure writes
+    // "Überspringen: " and its text.
+    void skip_step();
+    // Handler of RunView.abort (Stop): aborts with "Vom Benutzer gestoppt" in any state and
+    // refreshes the protocol list; an abort that fails is not shown.
+    void abort_run();
+    // Handler of RunView.finish (leaving the run page): aborts an active run with "Beendet
+    // über Menü", resets the runner and returns to the main menu.
+    void finish_run();
+    // Copies a snapshot of the runner into RunView and draws the run's graph.
+    void update_run_view(WindowPort& window);
+
+    // --- lists, protocol detail and settings (lists.cpp) ---
+
+    // Rebuilds ProgramList.programs from the stored programs; a failed listing writes
+    // "Programme laden: " and the error's text and keeps the list.
+    void refresh_programs();
+    // Rebuilds ProtocolView.protocols from the stored protocols, newest first; a failed
+    // listing writes "Protokolle laden: " and the error's text and keeps the list.
+    void refresh_protocols();
+    // Handler of ProgramList.remove: deletes the program file of `id` ("Programm
+    // gelöscht", or "Löschen: " and the error's text). An id that is not a UUID does
+    // nothing.
+    void delete_program(const std::string& id);
+    // Handler of ProtocolView.open: shows the protocol of `id` on the detail page, or
+    // writes "Protokoll: " and the error's text. An id that is not a UUID does nothing.
+    void open_protocol(const std::string& id);
+    // Writes the settings into SettingsView.
+    void push_settings();
+    // Handler of SettingsView.save: takes the slider's speed (clamped to 1 .. 100) into
+    // effect and saves the settings ("Einstellungen gespeichert", or "Einstellungen: " and
+    // the error's text).
+    void save_settings();
+
+    // --- Wi-Fi (wifi.cpp) ---
+
+    // Each request runs on a worker thread whose one event the tick takes in; while
+    // one runs, further requests are dropped (selecting a network still works).
+    // Starts a scan: with rescan when `manual` (the scan button), else a plain read
+    // (entering the page).
+    void scan_wifi(bool manual);
+    void set_wifi_radio(bool on);
+    // Selects `ssid` as given and clears the password field.
+    void select_network(std::string ssid);
+    // Connects to the selected network with the typed password, which only the worker
+    // then holds; nothing happens without a selected network of the list.
+    void connect_wifi();
+    // Disconnect and forget act on the selected network, else the connected one.
+    void disconnect_wifi();
+    void forget_wifi();
+    // Marks the Wi-Fi work busy with `text` as its status and log line and pushes the page;
+    // false, changing nothing, while a task runs.
+    bool begin_wifi_task(std::string text);
+    // Runs `task` on a detached worker that sends exactly one event.
+    void spawn_wifi_task(WifiTask task);
+    // Copies the Wi-Fi state into WifiView.
+    void push_wifi();
+    void push_wifi(WindowPort& window);
+
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }
     const StateCell<AppState>& state() const { return state_; }
@@ -189,7 +263,12 @@ public:
 private:
     // The groups of install(); each upgrades the window and is skipped without it.
     void install_navigation(SharedGlobals& globals);
+    void install_program_list(SharedGlobals& globals);
+    void install_run(SharedGlobals& globals);
+    void install_protocols(SharedGlobals& globals);
+    void install_settings(SharedGlobals& globals);
     void install_keyboard(SharedGlobals& globals);
+    void install_wifi(SharedGlobals& globals);
 
     // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
     // callback's arguments, keeping the controller alive and stopping any exception at the
@@ -200,6 +279,11 @@ private:
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
+    // Applies every waiting Wi-Fi event; true when there was one.
+    bool take_in_wifi_events();
+    void scan_wifi_manually();
+    // The network that disconnect and forget act on.
+    std::optional<std::string> wifi_target() const;
     void advance_run(WindowPort& window);
 
     WindowHandle window_;
