@@ -243,4 +243,43 @@ TEST_F(WifiFlow, ScanSelectAndConnectWithTheOnScreenKeyboard) {
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
+TEST_F(WifiFlow, TheSelectionAndTheTypedPasswordSurviveLeavingThePage) {
+    MessageLog log;
+    nmcli_.install("nmcli");
+    script_listing(kNetworks, kSaved);
+    script_status(kNetworks, kSaved);
+    app_->globals().navigation.navigate(AppPage::Wifi);
+    settle(window());
+    wait_for_task();
+
+    QQuickItem* row = row_of("Nachbar");
+    ASSERT_NE(row, nullptr);
+    tap(window(), centre(row));
+    touch(u"passwordInput");
+    for (const QString& key : {u"a"_qs, u"b"_qs, u"c"_qs}) touch_key(key);
+    touch_key("Fertig");
+    touch(u"backButton");
+    ASSERT_EQ(app_->globals().navigation.page(), AppPage::Settings);
+    EXPECT_EQ(item(u"wifiPage"), nullptr);
+
+    // Back again: the panel is there at once, its buttons locked while the page's read runs,
+    // and the field shows the kept password.
+    script_listing(kNetworks, kSaved);
+    script_status(kNetworks, kSaved);
+    app_->globals().navigation.navigate(AppPage::Wifi);
+    settle(window());
+    ASSERT_NE(item(u"selectedNetworkPanel"), nullptr);
+    EXPECT_TRUE(view().busy());
+    EXPECT_FALSE(item(u"connectButton")->isEnabled());
+    EXPECT_FALSE(item(u"disconnectButton")->isEnabled());
+    EXPECT_EQ(item(u"passwordInput")->property("text").toString(), "abc");
+    EXPECT_TRUE(row_of("Nachbar")->property("selected").toBool());
+    wait_for_task();
+    // Still listed: the panel stays, now usable.
+    ASSERT_NE(item(u"selectedNetworkPanel"), nullptr);
+    EXPECT_TRUE(item(u"connectButton")->isEnabled());
+    EXPECT_EQ(item(u"passwordInput")->property("text").toString(), "abc");
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
 }  // namespace

@@ -455,13 +455,18 @@ TEST(WifiPageList, RowsAreFullWidthAndStackedWithoutGaps) {
         auto shown = open_wifi(usual, scale, QSize(int(1024 * scale), int(800 * scale)));
         ASSERT_NE(shown, nullptr);
         const QRectF list = scene_rect(shown->list());
+        // The rows end where the always shown vertical bar begins.
+        QQuickItem* bar = shown->item(u"networkListScrollBar");
+        const double visible_width = list.width() - bar->width();
+        EXPECT_GT(bar->width(), 0);
+        EXPECT_NEAR(scene_rect(bar).right(), list.right(), 1e-3);
         for (int i = 0; i < 3; ++i) {
             QQuickItem* row = shown->row(i);
             ASSERT_NE(row, nullptr);
             const QRectF rect = scene_rect(row);
             EXPECT_NEAR(rect.top(), list.top() + i * 56 * s, 1e-3);
             EXPECT_NEAR(rect.left(), list.left(), 1e-3);
-            EXPECT_NEAR(rect.width(), list.width(), 1e-3);
+            EXPECT_NEAR(rect.width(), visible_width, 1e-3);
             EXPECT_NEAR(rect.height(), 56 * s, 1e-3);
 
             QQuickItem* name = find_item(row, u"name");
@@ -469,8 +474,8 @@ TEST(WifiPageList, RowsAreFullWidthAndStackedWithoutGaps) {
             const QRectF name_rect = scene_rect(name);
             const QRectF details_rect = scene_rect(details);
             EXPECT_NEAR(name_rect.left() - rect.left(), 8 * s, 1e-3);
-            EXPECT_NEAR(name_rect.width(), (980 - 48) * s, 1e-3);
-            EXPECT_NEAR(details_rect.width(), (980 - 48) * s, 1e-3);
+            EXPECT_NEAR(name_rect.width(), visible_width - 48 * s, 1e-3);
+            EXPECT_NEAR(details_rect.width(), visible_width - 48 * s, 1e-3);
             EXPECT_NEAR(details_rect.top(), name_rect.bottom(), 1e-3);
             EXPECT_NEAR(name_rect.top() - rect.top(), rect.bottom() - details_rect.bottom(), 1e-3);
             const QFont name_font = name->property("font").value<QFont>();
@@ -632,7 +637,8 @@ TEST(WifiPageList, ALongNameIsElidedAndTheBarsKeepTheirPlace) {
     QQuickItem* name = find_item(long_row, u"name");
     EXPECT_TRUE(name->property("truncated").toBool());
     EXPECT_EQ(name->property("lineCount").toInt(), 1);
-    EXPECT_NEAR(scene_rect(name).width(), 932, 1e-3);
+    EXPECT_NEAR(scene_rect(name).width(),
+                shown->list()->width() - shown->item(u"networkListScrollBar")->width() - 48, 1e-3);
     EXPECT_FALSE(find_item(short_row, u"name")->property("truncated").toBool());
     const QRectF long_bars = scene_rect(find_item(long_row, u"barColumn"));
     const QRectF short_bars = scene_rect(find_item(short_row, u"barColumn"));
@@ -714,6 +720,22 @@ TEST(WifiPageList, ScrollsByWheelAndBarButNotByDragging) {
          QPointF(thumb.center().x(), thumb.top() + 110));
     EXPECT_GT(list->property("contentY").toDouble(), 0);
     EXPECT_TRUE(log.messages().isEmpty()) << messages(log);
+}
+
+TEST(WifiPageList, ANarrowListScrollsSidewaysInsteadOfSqueezingTheRows) {
+    auto shown = open_wifi(usual);
+    ASSERT_NE(shown, nullptr);
+    QQuickItem* horizontal = shown->item(u"networkListHorizontalScrollBar");
+    EXPECT_FALSE(horizontal->isVisible());
+    // A canvas only 100 wide leaves a page of 56: less than a row's paddings, gap, bar
+    // column and two ellipses.
+    shown->app->globals().metrics.set_design_width(100);
+    shown->settled();
+    EXPECT_TRUE(horizontal->isVisible());
+    QQuickItem* row = shown->row(0);
+    EXPECT_GT(row->width(), shown->list()->width());
+    EXPECT_NEAR(find_item(row, u"barColumn")->width(), 24, 1e-3);
+    EXPECT_GE(find_item(row, u"name")->width(), 1);
 }
 
 TEST(WifiPageList, ANewListReplacesTheRows) {

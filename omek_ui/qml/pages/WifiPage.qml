@@ -189,6 +189,9 @@ Item {
 
             readonly property real row_minimum_width: 48 * Metrics.scale
                 + Math.ceil(Math.max(name_ellipsis.advanceWidth, details_ellipsis.advanceWidth))
+            // The vertical bar is always there; the rows end where it begins, so that it
+            // never covers their signal bars.
+            readonly property real visible_width: Math.max(0, width - vertical_bar.width)
 
             x: 0
             y: 0
@@ -197,11 +200,12 @@ Item {
             clip: true
             // Only the scroll bars and the wheel move the rows; a finger on a row selects it.
             interactive: false
-            contentWidth: Math.max(width, row_minimum_width)
+            contentWidth: Math.max(visible_width, row_minimum_width)
             model: WifiView.networks
             Accessible.role: Accessible.List
 
             ScrollBar.vertical: ScrollBar {
+                id: vertical_bar
                 objectName: "networkListScrollBar"
                 policy: ScrollBar.AlwaysOn
                 implicitWidth: 14
