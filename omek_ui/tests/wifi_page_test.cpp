@@ -456,10 +456,10 @@ TEST(WifiPageList, RowsAreFullWidthAndStackedWithoutGaps) {
         ASSERT_NE(shown, nullptr);
         const QRectF list = scene_rect(shown->list());
         // The rows end where the always shown vertical bar begins.
-        QQuickItem* bar = shown->item(u"networkListScrollBar");
-        const double visible_width = list.width() - bar->width();
-        EXPECT_GT(bar->width(), 0);
-        EXPECT_NEAR(scene_rect(bar).right(), list.right(), 1e-3);
+        QQuickItem* scroll_bar = shown->item(u"networkListScrollBar");
+        const double visible_width = list.width() - scroll_bar->width();
+        EXPECT_GT(scroll_bar->width(), 0);
+        EXPECT_NEAR(scene_rect(scroll_bar).right(), list.right(), 1e-3);
         for (int i = 0; i < 3; ++i) {
             QQuickItem* row = shown->row(i);
             ASSERT_NE(row, nullptr);
