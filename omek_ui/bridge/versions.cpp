@@ -69,7 +69,7 @@ std::string VersionsState::hint() const {
         return std::string(source_word(target)) + "-Releases von " +
                omek_deploy::command::mask_credentials(*base);
     }
-    if (!omek_base::is_blank(config.repository_url)) return status_text;
+    if (!omek_base::is_blank(config.repository_url)) return {};
     return target == VersionTarget::App
                ? "omek: cdn_base in deploy.json setzen."
                : "System: system_cdn_base in deploy.json setzen (Image-Repo).";

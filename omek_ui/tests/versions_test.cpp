@@ -437,6 +437,39 @@ TEST_F(VersionsControl, ThreeLinesAndTheBranchesOfOneWorkerArriveInOneTickWithOn
     EXPECT_EQ(log_pushes.count(), 1);
 }
 
+TEST_F(VersionsControl, TheVersionChannelIsTakenInBeforeTheWifiChannel) {
+    deploy_config_.repository_url = "/nirgends.git";
+    make_controller(true);
+    std::vector<std::string> pushes;
+    QObject::connect(&view(), &omek_ui::VersionView::log_changed,
+                     [&] { pushes.push_back("versions"); });
+    QObject::connect(&globals().wifi_view, &omek_ui::WifiView::log_changed,
+                     [&] { pushes.push_back("wifi"); });
+    {
+        const auto state = controller_->state().borrow();
+        state->wifi.tx.send(omek_ui::bridge::WifiFailed{"WLAN kaputt", false});
+        state->versions.tx.send(VersionEvent::Failed{"Version kaputt"});
+    }
+    controller_->tick();
+    EXPECT_EQ(pushes, (std::vector<std::string>{"versions", "wifi"}));
+}
+
+TEST_F(VersionsControl, ASwitchWithoutNixShowsThatItCouldNotStart) {
+    deploy_config_.repository_url = origin().string();
+    fs::remove(standins_->bin_dir() / "nix");
+    make_controller(true);
+    offer("main", {kFix});
+    view().select_commit(QString::fromStdString(kFix.hash));
+    view().request_switch();
+    view().confirm_switch();
+    finish_work();
+    EXPECT_EQ(view().hint(), QString::fromStdString("nix konnte nicht gestartet werden: " +
+                                                    std::system_category().message(ENOENT)));
+    EXPECT_EQ(view().installed_app(), QStringLiteral("unbekannt"));
+    EXPECT_TRUE(view().can_switch()) << "the selection stays for another try";
+    EXPECT_FALSE(fs::exists(settings_.data_root / "versions.json"));
+}
+
 TEST_F(VersionsControl, ARequestDuringARunIsRefusedInTheStatusLine) {
     deploy_config_.repository_url = "/nirgends.git";
     make_controller(true);
