@@ -511,6 +511,20 @@ TEST_F(VersionsControl, TheQuestionNamesTargetBranchShortHashAndSubjectAndCancel
     EXPECT_EQ(view().confirm_text(), QStringLiteral("System auf main · 1a2b3c4 · Fix Anzeige setzen?"));
 }
 
+TEST_F(VersionsControl, AConfirmationDoesNotLookAtBusy) {
+    deploy_config_.repository_url = origin().string();
+    make_controller(true);
+    offer("main", {kFix});
+    view().select_commit(QString::fromStdString(kFix.hash));
+    controller_->state().borrow_mut()->versions.busy = true;
+    standins_->reply("nix", {.standard_error = "error: kein Cache\n", .exit_code = 1});
+    view().confirm_switch();
+    EXPECT_EQ(status_text(), "Anwendung wird installiert — bitte warten. Die App bleibt bedienbar.");
+    finish_work();
+    ASSERT_EQ(standins_->calls("nix").size(), 1u) << "the page, not the controller, prevents it";
+    EXPECT_EQ(view().hint(), QStringLiteral("nix fehlgeschlagen (Code 1):\nerror: kein Cache"));
+}
+
 TEST_F(VersionsControl, AConfirmationWithoutASelectionOnlyClosesTheDialog) {
     make_controller(true);
     view().set_show_confirm(true);
