@@ -622,4 +622,18 @@ TEST_F(GitServed, RefreshFetchesAndListsBranchesAndCommitsDoNotFetch) {
     EXPECT_EQ(refused.error().message(), "Ungültiger Branch-Name: -all");
 }
 
+TEST_F(GitServed, AFailingFetchEndsTheRefreshBeforeTheBranches) {
+    config_.repository_url = (dir() / "missing.git").string();
+    const VersionManager manager(config_, dir() / "data");
+    Recorder refresh;
+    const auto branches = manager.refresh_branches(VersionTarget::System, refresh.callback());
+    ASSERT_FALSE(branches.has_value());
+    const auto* failure = std::get_if<DeployError::Failed>(&branches.error().variant());
+    ASSERT_NE(failure, nullptr) << branches.error();
+    EXPECT_EQ(failure->program, "git");
+    // The announcement and the clone; no branch listing follows.
+    ASSERT_EQ(refresh.lines.size(), 2u);
+    EXPECT_TRUE(refresh.lines[1].starts_with("$ git clone --mirror -- ")) << refresh.lines[1];
+}
+
 }  // namespace
