@@ -120,6 +120,14 @@ TEST_F(NmcliRun, StandardErrorLinesHoldingTheInputAreDropped) {
         << "the error text differs (not shown, it may hold the secret)";
 }
 
+TEST_F(NmcliRun, LinesHoldingTheInputAreDroppedBeforeTheLastFourAreTaken) {
+    standins.reply("nmcli", {.standard_error = "e1\ne2\ne3\ne4\nPasswort: geheim 42\n",
+                             .exit_code = 4});
+    const NetError error = failure(Args{"x"}, "geheim 42\n");
+    EXPECT_TRUE(failed(error).detail == "e1\ne2\ne3\ne4")
+        << "the detail differs (not shown, it may hold the secret)";
+}
+
 TEST_F(NmcliRun, WithoutTheToolOnPathTheRunCannotStart) {
     const Standins empty(StandinPath::Only);  // no nmcli installed there
     const NetError error = failure(Args{"x"});
