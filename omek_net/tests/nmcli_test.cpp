@@ -47,7 +47,8 @@ TEST_F(NmcliRun, SuccessReturnsTheWholeOutputUntrimmedAndIgnoresStandardError) {
     const auto calls = standins.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (Args{"-t", "radio", "wifi"}));
-    EXPECT_EQ(calls[0].input, "");  // the null device
+    EXPECT_EQ(calls[0].input, "");
+    EXPECT_TRUE(calls[0].input_was_null_device);
 }
 
 TEST_F(NmcliRun, OutputIsDecodedWithReplacementCharacters) {
@@ -66,6 +67,7 @@ TEST_F(NmcliRun, InputGoesToStandardInput) {
     standins.reply("nmcli", {});
     ASSERT_TRUE(omek_net::run(Args{"x"}, "line\n").has_value());
     EXPECT_EQ(standins.calls()[0].input, "line\n");
+    EXPECT_FALSE(standins.calls()[0].input_was_null_device);
 }
 
 TEST_F(NmcliRun, FailureKeepsTheLastFourNonBlankLinesOfStandardError) {
