@@ -4,6 +4,9 @@
 #include "omek_core/settings.hpp"
 #include "omek_deploy/config.hpp"
 #include "omek_ui/bridge/state_cell.hpp"
+#include "omek_ui/bridge/versions.hpp"
+#include "omek_ui/bridge/wifi.hpp"
+#include "omek_ui/bridge/worker.hpp"
 #include "omek_ui/globals/app_page.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
 #include "omek_ui/status.hpp"
@@ -87,8 +90,9 @@ struct AppState {
     omek_core::ProgramRunner runner;
     // The settings loaded at start-up.
     omek_core::AppSettings settings;
-    // The deployment configuration as loaded; the version work takes its copies from here.
-    omek_deploy::DeployConfig deploy_config;
+    // The versions page's state, with the deployment configuration as loaded, and its
+    // workers' channel.
+    VersionsState versions;
 
     // Status-bar cache: when the bar and the network state were last refreshed, and the
     // network state of that refresh. Both stamps start unset, so the first refresh reads.
@@ -96,6 +100,9 @@ struct AppState {
     std::optional<std::chrono::steady_clock::time_point> last_status_update;
     status::NetworkKind network_kind = status::NetworkKind::Undetermined;
     std::uint8_t network_signal = 0;
+
+    // The Wi-Fi page's state and its workers' channel.
+    WifiState wifi;
 };
 
 // Interval of the periodic tick, and the simulated seconds one tick advances a run at a
@@ -142,7 +149,8 @@ class UiController : public std::enable_shared_from_this<UiController> {
 
 public:
     // The shared controller for the window behind `window`, with the settings and the
-    // deployment configuration loaded at start-up. Touches no file.
+    // deployment configuration loaded at start-up. Reads the installed-version records and
+    // no other file.
     static std::shared_ptr<UiController> create(WindowHandle window,
                                                 omek_core::AppSettings settings,
                                                 omek_deploy::DeployConfig config,
@@ -227,6 +235,64 @@ public:
     // the error's text).
     void save_settings();
 
+    // --- Wi-Fi (wifi.cpp) ---
+
+    // Each request runs on a worker thread whose one event the tick takes in; while
+    // one runs, further requests are dropped (selecting a network still works).
+    // Starts a scan: with rescan when `manual` (the scan button), else a plain read
+    // (entering the page).
+    void scan_wifi(bool manual);
+    void set_wifi_radio(bool on);
+    // Selects `ssid` as given and clears the password field.
+    void select_network(std::string ssid);
+    // Connects to the selected network with the typed password, which only the worker
+    // then holds; nothing happens without a selected network of the list.
+    void connect_wifi();
+    // Disconnect and forget act on the selected network, else the connected one.
+    void disconnect_wifi();
+    void forget_wifi();
+    // Marks the Wi-Fi work busy with `text` as its status and log line and pushes the page;
+    // false, changing nothing, while a task runs.
+    bool begin_wifi_task(std::string text);
+    // Runs `task` on a detached worker that sends exactly one event.
+    void spawn_wifi_task(WifiTask task);
+    // Copies the Wi-Fi state into WifiView.
+    void push_wifi();
+    void push_wifi(WindowPort& window);
+
+    // --- versions (versions.cpp) ---
+
+    // Each operation runs on a worker thread whose progress lines and final event the tick
+    // takes in; while one runs, refresh, target and branch choice are dropped.
+    // Loads the branches (or the releases) of the current target.
+    void refresh_versions();
+    // Switches the page to the target of `key` ("app" or "system"; others do nothing),
+    // emptying lists and selections, and refreshes.
+    void select_version_target(const std::string& key);
+    // Selects the branch `name` and loads its commits.
+    void select_branch(const std::string& name);
+    // Selects a copy of the first listed commit whose hash is `hash`, byte for byte; none
+    // when no commit has it. Also while busy.
+    void select_commit(const std::string& hash);
+    // Asks "<Anwendung|System> auf <branch> · <short hash> · <subject> setzen?" in the
+    // switch dialog; refused in the status line while a program runs; nothing without a
+    // selected branch and commit.
+    void request_switch();
+    // Closes the dialog and starts the switch to the selected commit, its progress text in
+    // the status line too.
+    void confirm_switch();
+    // Closes the dialog.
+    void cancel_switch();
+    // Runs `operation` on a detached worker with copies of the configuration, the data root
+    // and the sender; its progress lines become Log events and its result the final event.
+    // `start` is for tests.
+    void spawn_version_work(VersionOperation operation,
+                            const std::function<void(std::function<void()>)>& start =
+                                start_detached);
+    // Reads the installed-version records again and writes the versions state into
+    // VersionView (all but the dialog's text and flag).
+    void push_versions_to(WindowPort& window);
+
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }
     const StateCell<AppState>& state() const { return state_; }
@@ -239,6 +305,8 @@ private:
     void install_protocols(SharedGlobals& globals);
     void install_settings(SharedGlobals& globals);
     void install_keyboard(SharedGlobals& globals);
+    void install_versions(SharedGlobals& globals);
+    void install_wifi(SharedGlobals& globals);
 
     // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
     // callback's arguments, keeping the controller alive and stopping any exception at the
@@ -249,6 +317,15 @@ private:
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
+    // Applies every waiting version event; true when there was one.
+    bool take_in_version_events();
+    // push_versions_to() when the window is there.
+    void push_versions();
+    // Applies every waiting Wi-Fi event; true when there was one.
+    bool take_in_wifi_events();
+    void scan_wifi_manually();
+    // The network that disconnect and forget act on.
+    std::optional<std::string> wifi_target() const;
     void advance_run(WindowPort& window);
 
     WindowHandle window_;
