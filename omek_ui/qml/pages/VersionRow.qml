@@ -18,12 +18,12 @@ Rectangle {
     // A completed tap on the row while no versions task runs.
     signal clicked()
 
+    // The title and details lines form one block centred in the row.
+    readonly property real block_height: title_text.implicitHeight + details_text.implicitHeight
+
     color: highlighted ? Theme.surface_selected : "transparent"
     border.width: 0
     radius: 0
-
-    // The title and details lines form one block centred in the row.
-    readonly property real block_height: title_text.implicitHeight + details_text.implicitHeight
 
     MouseArea {
         objectName: "rowTouch"
