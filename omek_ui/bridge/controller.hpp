@@ -120,6 +120,9 @@ double tick_step_s(double sim_speed);
 // to the main menu.
 AppPage parent_page(AppPage page);
 
+// True for the ten values of the page table (Menu 0 to Wifi 9).
+bool is_app_page(AppPage page);
+
 // The text an on-screen key name stands for: "left" and "right" the toolkit's arrow key
 // texts U+F702 and U+F703, "space" a blank, "delete" U+007F, "backspace" U+0008; any
 // other name is its own text.
@@ -182,6 +185,48 @@ public:
     void set_status(std::string_view text);
     void set_status(const char* text) { set_status(std::string_view(text)); }
 
+    // --- running a program (run_control.cpp) ---
+
+    // Handler of ProgramList.start: loads the program stored under `id` and starts it,
+    // resetting a finished or aborted run first, then shows the run page. An id that is
+    // not a UUID does nothing; a failure writes "Start: " and the error's text.
+    void start_run(const std::string& id);
+    // Handler of RunView.confirm_ack; a failure writes "Bestätigung: " and its text.
+    void confirm_ack();
+    // Handler of RunView.skip; refreshes the protocol list after a skip. A failure writes
+    // "Überspringen: " and its text.
+    void skip_step();
+    // Handler of RunView.abort (Stop): aborts with "Vom Benutzer gestoppt" in any state and
+    // refreshes the protocol list; an abort that fails is not shown.
+    void abort_run();
+    // Handler of RunView.finish (leaving the run page): aborts an active run with "Beendet
+    // über Menü", resets the runner and returns to the main menu.
+    void finish_run();
+    // Copies a snapshot of the runner into RunView and draws the run's graph.
+    void update_run_view(WindowPort& window);
+
+    // --- lists, protocol detail and settings (lists.cpp) ---
+
+    // Rebuilds ProgramList.programs from the stored programs; a failed listing writes
+    // "Programme laden: " and the error's text and keeps the list.
+    void refresh_programs();
+    // Rebuilds ProtocolView.protocols from the stored protocols, newest first; a failed
+    // listing writes "Protokolle laden: " and the error's text and keeps the list.
+    void refresh_protocols();
+    // Handler of ProgramList.remove: deletes the program file of `id` ("Programm
+    // gelöscht", or "Löschen: " and the error's text). An id that is not a UUID does
+    // nothing.
+    void delete_program(const std::string& id);
+    // Handler of ProtocolView.open: shows the protocol of `id` on the detail page, or
+    // writes "Protokoll: " and the error's text. An id that is not a UUID does nothing.
+    void open_protocol(const std::string& id);
+    // Writes the settings into SettingsView.
+    void push_settings();
+    // Handler of SettingsView.save: takes the slider's speed (clamped to 1 .. 100) into
+    // effect and saves the settings ("Einstellungen gespeichert", or "Einstellungen: " and
+    // the error's text).
+    void save_settings();
+
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }
     const StateCell<AppState>& state() const { return state_; }
@@ -189,6 +234,10 @@ public:
 private:
     // The groups of install(); each upgrades the window and is skipped without it.
     void install_navigation(SharedGlobals& globals);
+    void install_program_list(SharedGlobals& globals);
+    void install_run(SharedGlobals& globals);
+    void install_protocols(SharedGlobals& globals);
+    void install_settings(SharedGlobals& globals);
     void install_keyboard(SharedGlobals& globals);
 
     // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
