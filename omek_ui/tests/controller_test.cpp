@@ -340,6 +340,19 @@ TEST_F(ControllerTest, NavigateClearsTheStatusLineAndSetsThePage) {
     EXPECT_EQ(globals().navigation.status_message(), QString());
 }
 
+TEST_F(ControllerTest, NavigateIgnoresAPageOutsideTheTable) {
+    auto controller = make_controller();
+    globals().navigation.set_page(AppPage::Settings);
+    controller->set_status("bleibt");
+    for (const int value : {-1, 10, 255}) {
+        controller->navigate(static_cast<AppPage>(value));
+        EXPECT_EQ(globals().navigation.page(), AppPage::Settings) << value;
+        EXPECT_EQ(globals().navigation.status_message(), QStringLiteral("bleibt")) << value;
+    }
+    controller->navigate(AppPage::Wifi);
+    EXPECT_EQ(globals().navigation.page(), AppPage::Wifi);
+}
+
 TEST_F(ControllerTest, EnterPageKeepsTheStatusLine) {
     auto controller = make_controller();
     controller->set_status(std::string_view("Gespeichert"));
