@@ -4,6 +4,7 @@
 #include "omek_core/settings.hpp"
 #include "omek_deploy/config.hpp"
 #include "omek_ui/bridge/state_cell.hpp"
+#include "omek_ui/bridge/window_port.hpp"
 #include "omek_ui/globals/app_page.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
 #include "omek_ui/status.hpp"
@@ -19,31 +20,12 @@
 #include <string>
 #include <string_view>
 
-class QKeyEvent;
 class QTimer;
 
 // The controller: the one object through which the user interface reaches the rest of the
 // system. It installs a handler on every callback of the window globals, owns the
 // application state and writes the globals back. Everything here lives on the UI thread.
 namespace omek_ui::bridge {
-
-// What the controller uses of the main window. The real window is adapted in the start-up
-// module; tests give a fake.
-class WindowPort {
-public:
-    virtual ~WindowPort() = default;
-
-    // The window's globals.
-    virtual SharedGlobals& globals() = 0;
-    // Device pixels per logical pixel; 0 or less when the window does not know.
-    virtual float scale_factor() const = 0;
-    // The window's size in device pixels.
-    virtual QSize physical_size() const = 0;
-    // Asks the window system for a size in logical pixels; it may refuse or adjust it.
-    virtual void request_logical_size(std::uint32_t width, std::uint32_t height) = 0;
-    // Delivers a key event to the window, which passes it to the item with the focus.
-    virtual void send_key_event(QKeyEvent& event) = 0;
-};
 
 // A weak handle of the main window. It gives the window back only on the thread that
 // created the handle and only while the window exists; everywhere else it gives nullptr.
