@@ -3,7 +3,9 @@
 #include "omek_core/runner.hpp"
 #include "omek_core/settings.hpp"
 #include "omek_deploy/config.hpp"
+#include "omek_ui/bridge/editor.hpp"
 #include "omek_ui/bridge/state_cell.hpp"
+#include "omek_ui/bridge/wifi.hpp"
 #include "omek_ui/bridge/window_port.hpp"
 #include "omek_ui/globals/app_page.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
@@ -67,6 +69,8 @@ struct AppState {
 
     // The one runner of the application, for the settings' data root.
     omek_core::ProgramRunner runner;
+    // The program open in the editor; none while the editor is closed.
+    std::optional<EditorState> editor;
     // The settings loaded at start-up.
     omek_core::AppSettings settings;
     // The deployment configuration as loaded; the version work takes its copies from here.
@@ -78,6 +82,9 @@ struct AppState {
     std::optional<std::chrono::steady_clock::time_point> last_status_update;
     status::NetworkKind network_kind = status::NetworkKind::Undetermined;
     std::uint8_t network_signal = 0;
+
+    // The Wi-Fi page's state and its workers' channel.
+    WifiState wifi;
 };
 
 // Interval of the periodic tick, and the simulated seconds one tick advances a run at a
@@ -162,6 +169,79 @@ public:
     // check and without touching the status line.
     void enter_page(WindowPort& window, AppPage page);
 
+    // --- the program editor (editor.cpp) ---
+
+    // Handler of ProgramList.open: opens the program stored under `id` in the editor and
+    // shows the editor page, replacing any program open there. An id that is not a UUID
+    // writes "Ungültige Programm-ID", a failed load "Laden: " and the error's text; either
+    // leaves everything else as it was.
+    void open_program(const std::string& id);
+    // Handler of ProgramList.create: opens a new program "Neues Programm" (start and end
+    // step, not stored yet) in the editor and shows the editor page.
+    void create_program();
+    // Writes the open program's name into ProgramEditor.name.
+    void push_program_name();
+    // Saves the open program under the name in ProgramEditor.name (untrimmed), with its
+    // change time set to now: "Gespeichert" and a refreshed program list, or "Speichern: "
+    // and the error's text, after which the program still counts as changed. False when
+    // nothing was saved.
+    bool write_program();
+    // Handler of ProgramEditor.save: write_program(); the editor stays open.
+    void save_program();
+    // Closes the editor, hides the unsaved-changes dialog and enters the pending page (the
+    // programs page when none), leaving the status line as it is.
+    void leave_editor();
+    // Handlers of the unsaved-changes dialog: save and leave only when saving succeeded;
+    // leave without saving; stay in the editor and forget the pending page.
+    void unsaved_save();
+    void unsaved_discard();
+    void unsaved_continue();
+
+    // Handlers of the step callbacks of ProgramEditor. Each changes the open program (and
+    // nothing without one) and rewrites the editor view. Keys outside their tables are
+    // ignored without a rewrite, except by set_ramp_mode, which reads them as "auto".
+    // Selects the step at `index`; an index outside the program clears the selection.
+    void select_step(int index);
+    // Inserts a heat step at 5 °C/min, 100 °C above where the selected step (without a
+    // selection: the step before the end step) ends, at most 1400 °C, 120 °C when there is
+    // no such step; after the selected step, else before the end step. Selects it.
+    void add_step();
+    // Copies the selected interior step after itself and selects the copy.
+    void duplicate_step();
+    // Removes the selected interior step; the step that moves into its place stays
+    // selected unless that is the end step.
+    void remove_step();
+    // Swaps the selected interior step with its interior neighbour below (`down`) or
+    // above; the selection follows it.
+    void move_step(bool down);
+    // Changes the selected interior step to the kind "heat", "hold" or "cool"
+    // (editor::convert_step from where its band begins).
+    void set_step_kind(const std::string& key);
+    // Sets the display unit "seconds", "minutes" or "hours" of a selected heat, cool or
+    // hold step; stored values are not converted.
+    void set_time_unit(const std::string& key);
+    // Sets the ramp mode of a selected heat or cool step: "duration" keeps the band's
+    // time (10 minutes when it takes none), "rate" its change per minute (5 °C/min when
+    // there is none), anything else removes both.
+    void set_ramp_mode(const std::string& key);
+    // Sets the notify flag of the selected step.
+    void set_step_notify(bool on);
+    // Stores the note of a selected start or end step as typed; a blank text removes it.
+    void commit_note(const std::string& text);
+    // Steps the number field `field` of the selected step by `delta` increments of its
+    // unit (5 °C; 0.1 °C/s, 1 °C/min, 10 °C/h; 10 s, 1 min, 0.5 h).
+    void adjust_value(const std::string& field, int delta);
+    // Stores the number typed into the field `field` of the selected step. A text that is
+    // no number, or that is the text the field was last given, changes nothing and leaves
+    // the field as it is.
+    void commit_value(const std::string& field, const std::string& text);
+    // The selected step's band in the profile of the open program from 20 °C; none without
+    // a selection.
+    std::optional<omek_core::StepBand> selected_band() const;
+    // Writes the open program into ProgramEditor (steps, selection, the selected step's
+    // values in its unit, total, band summary, warning) and its profile into GraphData.
+    void push_editor();
+
     // Writes the status line (Navigation.status_message); "" clears it. UTF-8 text or Qt's.
     void set_status(const QString& text);
     void set_status(std::string_view text);
@@ -209,6 +289,31 @@ public:
     // the error's text).
     void save_settings();
 
+    // --- Wi-Fi (wifi.cpp) ---
+
+    // Each request runs on a worker thread whose one event the tick takes in; while
+    // one runs, further requests are dropped (selecting a network still works).
+    // Starts a scan: with rescan when `manual` (the scan button), else a plain read
+    // (entering the page).
+    void scan_wifi(bool manual);
+    void set_wifi_radio(bool on);
+    // Selects `ssid` as given and clears the password field.
+    void select_network(std::string ssid);
+    // Connects to the selected network with the typed password, which only the worker
+    // then holds; nothing happens without a selected network of the list.
+    void connect_wifi();
+    // Disconnect and forget act on the selected network, else the connected one.
+    void disconnect_wifi();
+    void forget_wifi();
+    // Marks the Wi-Fi work busy with `text` as its status and log line and pushes the page;
+    // false, changing nothing, while a task runs.
+    bool begin_wifi_task(std::string text);
+    // Runs `task` on a detached worker that sends exactly one event.
+    void spawn_wifi_task(WifiTask task);
+    // Copies the Wi-Fi state into WifiView.
+    void push_wifi();
+    void push_wifi(WindowPort& window);
+
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }
     const StateCell<AppState>& state() const { return state_; }
@@ -217,10 +322,12 @@ private:
     // The groups of install(); each upgrades the window and is skipped without it.
     void install_navigation(SharedGlobals& globals);
     void install_program_list(SharedGlobals& globals);
+    void install_editor(SharedGlobals& globals);
     void install_run(SharedGlobals& globals);
     void install_protocols(SharedGlobals& globals);
     void install_settings(SharedGlobals& globals);
     void install_keyboard(SharedGlobals& globals);
+    void install_wifi(SharedGlobals& globals);
 
     // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
     // callback's arguments, keeping the controller alive and stopping any exception at the
@@ -229,8 +336,26 @@ private:
     void handle(Global& global, void (Global::*install_handler)(std::function<void(Args...)>),
                 void (UiController::*method)(Params...));
 
+    // What leaving the editor page for another page found (editor.cpp).
+    enum class EditorExit {
+        NotOpen,  // not on the editor page, or no program open
+        Closed,   // nothing to lose: the program was closed
+        Kept,     // changes: the unsaved-changes dialog asks first
+    };
+    // The unsaved-changes guard of navigate(): closes an unchanged program, or keeps a
+    // changed one open, remembers `page` and raises the dialog.
+    EditorExit guard_editor_exit(WindowPort& window, AppPage page);
+    // Runs `change` on the open editor state under one borrow; false, and nothing ran,
+    // without the window or an open program.
+    bool change_editor(const std::function<void(EditorState&)>& change);
+
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
+    // Applies every waiting Wi-Fi event; true when there was one.
+    bool take_in_wifi_events();
+    void scan_wifi_manually();
+    // The network that disconnect and forget act on.
+    std::optional<std::string> wifi_target() const;
     void advance_run(WindowPort& window);
 
     WindowHandle window_;

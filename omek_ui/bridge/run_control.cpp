@@ -159,7 +159,9 @@ void UiController::update_run_view(WindowPort& window) {
     view.set_can_skip(active);
     view.set_active(active);
 
-    graph::push_run(window, snapshot);
+    // The editor's preview shares the graph: while it is shown, a run would replace the
+    // edited program's curve within one tick of every change.
+    if (window.globals().navigation.page() != AppPage::ProgramEdit) graph::push_run(window, snapshot);
 }
 
 }  // namespace omek_ui::bridge

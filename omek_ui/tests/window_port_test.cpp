@@ -4,8 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
+
+// Counts every allocation of the test program.
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -53,8 +69,15 @@ TEST(AppWindowPort, TheTickFitsTheScaleThroughTheRealWindow) {
     window->globals().metrics.set_scale(0.5f);
     controller->tick();
     EXPECT_FLOAT_EQ(window->globals().metrics.scale(), 1.0f);
-    // The handle hands out the window's own port.
-    EXPECT_EQ(omek_ui::app::window_handle(*window).upgrade().get(), &window->port());
+    // The handle hands out the window's own port, without allocating: the tick upgrades
+    // it ten times a second.
+    const auto handle = omek_ui::app::window_handle(*window);
+    EXPECT_EQ(handle.upgrade().get(), &window->port());
+    const std::uint64_t before = allocations.load();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_NE(handle.upgrade(), nullptr);
+    }
+    EXPECT_EQ(allocations.load() - before, 0u);
 }
 
 }  // namespace
