@@ -64,16 +64,23 @@ private:
     fs::path path_;
 };
 
-// A runner that has run the long firing for `hours` simulated hours.
-inline ProgramRunner runner_after(const fs::path& root, double hours) {
-    ProgramRunner runner(root);
+// Starts the long firing on `runner` and ticks it for `hours` simulated hours, or until it
+// stops running. False when the start is refused.
+inline bool run_long_firing(ProgramRunner& runner, double hours) {
     if (!runner.start(long_firing())) {
-        return runner;
+        return false;
     }
     const auto ticks = static_cast<std::int64_t>(hours * 3600.0 / kTick_s);
     for (std::int64_t i = 0; i < ticks && runner.state() == RunnerState::Running; ++i) {
         runner.tick(kTick_s);
     }
+    return true;
+}
+
+// A runner that has run the long firing for `hours` simulated hours.
+inline ProgramRunner runner_after(const fs::path& root, double hours) {
+    ProgramRunner runner(root);
+    run_long_firing(runner, hours);
     return runner;
 }
 
