@@ -1,5 +1,6 @@
 #include "omek_core/settings.hpp"
 
+#include <cmath>
 #include <ostream>
 
 namespace omek_core {
@@ -70,6 +71,12 @@ std::expected<void, SettingsError> AppSettings::save() const {
         if (auto created = omek_base::create_directory_with_parents(path.parent_path()); !created) {
             return std::unexpected(SettingsError::Io{created.error()});
         }
+    }
+    // A speed that is not finite has no JSON form: it would be written as null, and the
+    // next start would refuse the whole file and lose the display size with it.
+    if (!std::isfinite(sim_speed)) {
+        return std::unexpected(
+            SettingsError::Json{json::Error("sim_speed is not a finite number")});
     }
     Value display_value = Value::object();
     display_value.add("width_px", Value::integer(std::uint64_t{display.width_px}))
