@@ -486,7 +486,8 @@ TEST_F(StoreTest, OddEntriesInTheStoresNeitherBlockNorExhaustMemory) {
             EXPECT_EQ(runs->size(), c.protocol_count) << c.name;
         }
 
-        const auto loaded = omek_test::within_watchdog(fifos, [&] { return program_store.load(id); });
+        const auto loaded =
+            omek_test::within_watchdog(fifos, [&] { return program_store.load(id); });
         const auto run_loaded =
             omek_test::within_watchdog(fifos, [&] { return protocol_store.load(id); });
         if (c.protocols.empty()) {
