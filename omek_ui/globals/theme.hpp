@@ -27,9 +27,10 @@ class Theme : public QObject {
 
     // Planned curve, focus frame, primary button, banners of a usable service.
     OMEK_COLOR(accent, 0x64b5f6, 0xff)
-    // Segment cells, list rows, text on primary buttons.
+    // Text on primary buttons, the check mark.
     OMEK_COLOR(background, 0x0d1418, 0xff)
-    // The design canvas, graph plot area, key caps, input fields.
+    // The design canvas, graph plot area, key caps, input fields, the segmented control's
+    // frame, the unchecked box.
     OMEK_COLOR(background_alt, 0x151a1f, 0xff)
     // Graph bands of cool, heat, hold and start or end steps.
     OMEK_COLOR(band_cool, 0x42a5f5, 0x33)
