@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <optional>
 #include <vector>
 
 namespace omek_base {
@@ -62,6 +61,18 @@ std::expected<std::size_t, IoError> read_some(int fd, char* data, std::size_t si
     }
 }
 
+// Reads until `size` bytes are in `data` or the file ends; returns how many were read.
+std::expected<std::size_t, IoError> read_up_to(int fd, char* data, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        auto count = read_some(fd, data + filled, size - filled);
+        if (!count) return count;
+        if (*count == 0) break;
+        filled += *count;
+    }
+    return filled;
+}
+
 std::expected<void, IoError> sync_directory(const std::filesystem::path& directory) {
     FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return last_error();
@@ -105,28 +116,15 @@ std::expected<std::string, IoError> read_text_file(const std::filesystem::path& 
 
     // Read straight into a string of the file's size, so that the text is held once and
     // not grown by doubling.
+    const auto size = static_cast<std::size_t>(info.st_size);
     std::string contents;
-    std::optional<IoError> failure;
-    bool at_end = false;
-    contents.resize_and_overwrite(static_cast<std::size_t>(info.st_size),
-                                  [&](char* data, std::size_t size) {
-                                      std::size_t filled = 0;
-                                      while (filled < size) {
-                                          auto count = read_some(file.get(), data + filled,
-                                                                 size - filled);
-                                          if (!count) {
-                                              failure = count.error();
-                                              break;
-                                          }
-                                          if (*count == 0) {
-                                              at_end = true;
-                                              break;
-                                          }
-                                          filled += *count;
-                                      }
-                                      return filled;
-                                  });
-    if (failure) return std::unexpected(std::move(*failure));
+    std::expected<std::size_t, IoError> filled = 0;
+    contents.resize_and_overwrite(size, [&](char* data, std::size_t capacity) {
+        filled = read_up_to(file.get(), data, capacity);
+        return filled ? *filled : 0;
+    });
+    if (!filled) return std::unexpected(std::move(filled.error()));
+    bool at_end = *filled < size;
     // A file that grew since fstat is still read to its end.
     while (!at_end) {
         char buffer[65536];

@@ -36,6 +36,13 @@ TEST(ReadTextFile, ReadsTheWholeContent) {
     EXPECT_EQ(*read, text);
 }
 
+TEST(ReadTextFile, ReadsBeyondTheSizeTheFileHadWhenOpened) {
+    // The files of /proc are regular files of size 0 whose text is made while reading.
+    auto read = read_text_file("/proc/self/status");
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    EXPECT_NE(read->find("\nPid:"), std::string::npos) << *read;
+}
+
 TEST(ReadTextFile, FailsOnMissingFilesDirectoriesAndTextThatIsNotUtf8) {
     TempDir dir;
     fs::create_directory(dir / "d.json");
