@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -472,7 +473,10 @@ TEST_F(Editor, ANameTypedBackCountsAsUnchanged) {
 }
 
 TEST_F(Editor, SavingStoresTheEditsAndLeavingThenNeedsNoDialog) {
-    const Program example = omek_ui::app::example_program();
+    Program example = omek_ui::app::example_program();
+    // Made a day ago, so that the save's change time is plainly later.
+    example.created_at -= std::chrono::hours(24);
+    example.updated_at = example.created_at;
     globals().program_list.open(store(example));
     editor().set_name(QStringLiteral("Glasur neu"));
     editor().select_step(2);
@@ -490,7 +494,7 @@ TEST_F(Editor, SavingStoresTheEditsAndLeavingThenNeedsNoDialog) {
     EXPECT_EQ(stored[0].id, example.id);
     EXPECT_EQ(stored[0].name, "Glasur neu");
     EXPECT_EQ(stored[0].created_at, example.created_at);
-    EXPECT_GE(stored[0].updated_at, example.updated_at);
+    EXPECT_GT(stored[0].updated_at, example.updated_at);
     ASSERT_EQ(stored[0].steps.size(), 6u);
     EXPECT_EQ(stored[0].steps[3], heat_at(250, 5));
     EXPECT_EQ(stored[0].steps, editor_state()->program.steps);
