@@ -116,6 +116,25 @@ TEST(RunSelectPage, GeometryAtTwoScales) {
     }
 }
 
+TEST(RunSelectPage, FollowsAChangeOfTheScaleAtOnce) {
+    MessageLog log;
+    auto window = page_window(1.0f, QSizeF(980, 600), 2);
+    ASSERT_NE(window, nullptr);
+    window->globals().metrics.set_scale(1.5f);
+    settle(window->window());
+    const auto found = rows(window->root());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[1]->y() - found[0]->y(), 67.2 * 1.5, 0.01);
+    EXPECT_NEAR(found[0]->height(), 67.2 * 1.5, 0.01);
+    QQuickItem* button = find_item(found[0], u"startButton");
+    EXPECT_NEAR(button->width(), 140 * 1.5, 0.01);
+    EXPECT_NEAR(button->x(), 980 - 154 * 1.5, 0.01);
+    EXPECT_NEAR(find_item(found[0], u"textColumn")->x(), 14 * 1.5, 0.01);
+    EXPECT_EQ(find_item(found[0], u"name")->property("font").value<QFont>().pixelSize(), 27);
+    EXPECT_FLOAT_EQ(find_item(window->root(), u"listFrame")->property("radius").toFloat(), 15);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
 TEST(RunSelectPage, LongTextsAreElidedAndTheButtonKeepsItsPlace) {
     auto window = page_window(1.0f, QSizeF(980, 600), 0);
     ASSERT_NE(window, nullptr);
