@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -467,15 +468,22 @@ TEST(Worker, AThreadThatCannotStartReportsIntoTheChannel) {
 
 TEST_F(WifiControl, AWorkerThatCannotStartFreesBusyAtTheNextTick) {
     make_controller(true);
-    // What spawn_worker puts into the channel when the thread cannot start.
-    ASSERT_TRUE(controller_->begin_wifi_task("Suche nach Netzen …"));
-    controller_->state().borrow()->wifi.tx.send(omek_ui::bridge::WifiFailed{
-        "Hintergrundaufgabe konnte nicht gestartet werden: keine Threads", false});
+    bool started = false;
+    controller_->scan_wifi(true, [&started](std::function<void()>) {
+        started = true;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "keine Threads");
+    });
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(view().busy()) << "the failure waits for the tick like any result";
     controller_->tick();
     EXPECT_FALSE(view().busy());
-    EXPECT_EQ(view().log(),
-              QStringLiteral("Suche nach Netzen …\n"
-                             "Hintergrundaufgabe konnte nicht gestartet werden: keine Threads"));
+    EXPECT_TRUE(view().available()) << "a missing thread is not a missing tool";
+    EXPECT_TRUE(view().feedback().startsWith(
+        QStringLiteral("Hintergrundaufgabe konnte nicht gestartet werden: keine Threads")))
+        << view().feedback().toStdString();
+    EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …\n") + view().feedback());
+    EXPECT_TRUE(nmcli_args().empty());
 }
 
 }  // namespace
