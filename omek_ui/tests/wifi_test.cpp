@@ -3,6 +3,7 @@
 #include "omek_ui/bridge/worker.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
 
+#include <QAbstractItemModel>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -147,15 +148,16 @@ TEST_F(WifiControl, RequestsWhileBusyAreDroppedWithoutALogLine) {
     view().scan();
     ASSERT_TRUE(view().busy());
 
+    // Selecting still works while busy, and gives disconnect and forget their target.
+    view().select(QStringLiteral("Gast"));
+    EXPECT_EQ(view().selected_ssid(), QStringLiteral("Gast"));
+
     view().scan();
     view().set_radio(false);
+    view().disconnect();
     view().forget();
     EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …"));
     EXPECT_EQ(view().feedback(), QStringLiteral("Suche nach Netzen …"));
-
-    // Selecting still works while busy.
-    view().select(QStringLiteral("Gast"));
-    EXPECT_EQ(view().selected_ssid(), QStringLiteral("Gast"));
     finish_task();
     EXPECT_EQ(nmcli_args().size(), 5u) << "a dropped request reached nmcli";
 }
@@ -251,6 +253,18 @@ TEST_F(WifiControl, ConnectNeedsASelectedListedNetwork) {
     EXPECT_FALSE(view().busy());
     EXPECT_EQ(view().password(), QStringLiteral("geheim"));
     EXPECT_EQ(nmcli_args().size(), 5u);
+
+    // A listed network, but another task runs: dropped, and the typed text stays.
+    view().select(QStringLiteral("Nachbar"));
+    script_scan(kFourNetworks);
+    view().scan();
+    view().set_password(QStringLiteral("geheim"));
+    view().connect();
+    EXPECT_EQ(view().password(), QStringLiteral("geheim"));
+    EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …\nSuche nach Netzen …"));
+    finish_task();
+    EXPECT_EQ(nmcli_args().size(), 10u) << "no join after the scan";
+    EXPECT_EQ(view().password(), QStringLiteral("geheim"));
 }
 
 TEST_F(WifiControl, ThePasswordReachesOnlyNmclisStandardInput) {
@@ -274,9 +288,12 @@ TEST_F(WifiControl, ThePasswordReachesOnlyNmclisStandardInput) {
     ASSERT_EQ(calls.size(), 5u + 6u);
     EXPECT_EQ(calls[5].args, (Args{"--ask", "device", "wifi", "connect", "Nachbar"}));
     EXPECT_TRUE(calls[5].input == secret + "\n") << "the password did not arrive on stdin";
-    for (const auto& call : calls) {
-        for (const auto& arg : call.args) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        for (const auto& arg : calls[i].args) {
             EXPECT_EQ(arg.find(secret), std::string::npos) << "the password is an argument";
+        }
+        if (i != 5) {
+            EXPECT_TRUE(calls[i].input_was_null_device) << "call " << i;
         }
     }
     EXPECT_EQ(view().feedback(), QStringLiteral("4 Netze gefunden"));
@@ -322,17 +339,27 @@ TEST_F(WifiControl, ABlankPasswordForASavedNetworkUsesTheSavedConnection) {
 }
 
 TEST_F(WifiControl, AMissingNmcliMakesWifiUnavailableUntilAScanSucceeds) {
-    omek_test::Standins empty_path{omek_test::StandinPath::Only};  // nothing to start
     make_controller(true);
-    view().scan();
-    finish_task();
-
-    EXPECT_FALSE(view().available());
-    EXPECT_EQ(view().connection(), QStringLiteral("nicht verfügbar"));
     const QString missing = QString::fromStdString(
         "nmcli ist nicht verfügbar: " + std::system_category().message(ENOENT));
+    {
+        // PATH is changed only while no worker runs.
+        const omek_test::Standins empty_path{omek_test::StandinPath::Only};  // nothing to start
+        view().scan();
+        finish_task();
+    }
+    EXPECT_FALSE(view().available());
+    EXPECT_EQ(view().connection(), QStringLiteral("nicht verfügbar"));
     EXPECT_EQ(view().feedback(), missing);
     EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …\n") + missing);
+
+    // The tool is back: the next scan makes Wi-Fi available again.
+    script_scan(kFourNetworks);
+    view().scan();
+    finish_task();
+    EXPECT_TRUE(view().available());
+    EXPECT_EQ(view().connection(), QStringLiteral("verbunden mit Werkstatt"));
+    EXPECT_EQ(view().feedback(), QStringLiteral("4 Netze gefunden"));
 }
 
 TEST_F(WifiControl, AScanAfterTheToolCameBackMakesItAvailable) {
@@ -399,6 +426,49 @@ TEST_F(WifiControl, OneTickAppliesEveryWaitingEventAndPushesOnce) {
 
     controller_->tick();
     EXPECT_EQ(feedback.count(), 1);
+}
+
+TEST_F(WifiControl, APushWritesTheViewInItsOrderNetworksLast) {
+    make_controller(false);
+    std::vector<std::string> written;
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(&view(), signal, [&written, name] { written.emplace_back(name); });
+    };
+    using omek_ui::WifiView;
+    record(&WifiView::available_changed, "available");
+    record(&WifiView::radio_on_changed, "radio_on");
+    record(&WifiView::busy_changed, "busy");
+    record(&WifiView::feedback_changed, "feedback");
+    record(&WifiView::connection_changed, "connection");
+    record(&WifiView::log_changed, "log");
+    record(&WifiView::selected_ssid_changed, "selected_ssid");
+    record(&WifiView::selected_secured_changed, "selected_secured");
+    record(&WifiView::selected_saved_changed, "selected_saved");
+    record(&WifiView::password_changed, "password");
+    QObject::connect(view().networks_model(), &QAbstractItemModel::modelReset,
+                     [&written] { written.emplace_back("networks"); });
+
+    // Every member differs from the view's first values, so each write shows.
+    {
+        auto state = controller_->state().borrow_mut();
+        auto& wifi = state->wifi;
+        wifi.radio_enabled = true;
+        wifi.busy = true;
+        wifi.status_text = "Suche nach Netzen …";
+        wifi.push_log("Suche nach Netzen …");
+        wifi.active_ssid = "Werkstatt";
+        wifi.selected = "Werkstatt";
+        wifi.networks = {omek_net::WifiNetwork{.ssid = "Werkstatt", .signal = 70, .secured = true,
+                                               .active = true, .saved = true}};
+    }
+    view().set_password(QStringLiteral("bleibt"));
+    written.clear();
+    controller_->push_wifi();
+    EXPECT_EQ(written, (std::vector<std::string>{"available", "radio_on", "busy", "feedback",
+                                                 "connection", "log", "selected_ssid",
+                                                 "selected_secured", "selected_saved",
+                                                 "networks"}));
+    EXPECT_EQ(view().password(), QStringLiteral("bleibt")) << "a push never writes the password";
 }
 
 TEST_F(WifiControl, TheSettingsPageSeesTheConnectionTextBeforeTheWifiPageWasEntered) {
