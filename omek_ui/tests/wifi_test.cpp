@@ -320,6 +320,8 @@ TEST_F(WifiControl, AFailedJoinKeepsThePasswordOutOfEveryText) {
     EXPECT_FALSE(status_line().contains(shown));
     EXPECT_EQ(view().password(), QString()) << "a started join clears the field";
     EXPECT_EQ(view().networks().size(), 4u) << "a failure keeps the list";
+    EXPECT_EQ(view().selected_ssid(), QStringLiteral("Nachbar")) << "and the selection";
+    EXPECT_EQ(view().connection(), QStringLiteral("verbunden mit Werkstatt"));
 }
 
 TEST_F(WifiControl, ABlankPasswordForASavedNetworkUsesTheSavedConnection) {
@@ -486,6 +488,40 @@ TEST(WifiState, ConnectionTextFollowsAvailabilityRadioAndConnection) {
     EXPECT_EQ(state.connection_text(), "verbunden mit Werkstatt");
     state.available = false;
     EXPECT_EQ(state.connection_text(), "nicht verfügbar");
+}
+
+TEST(WifiState, AnUpdateTakesTheStatusAsItIsAndAFailureKeepsTheRest) {
+    using omek_net::WifiNetwork;
+    using omek_ui::bridge::WifiFailed;
+    using omek_ui::bridge::WifiUpdated;
+    omek_ui::bridge::WifiState state;
+    state.busy = true;
+    state.selected = "Keller";
+    state.apply(WifiUpdated{{WifiNetwork{.ssid = "Keller", .signal = 40}},
+                            {.radio_enabled = true, .active_ssid = "Keller"}});
+    EXPECT_FALSE(state.busy);
+    EXPECT_EQ(state.active_ssid, "Keller");
+    EXPECT_EQ(state.selected, "Keller");
+
+    state.busy = true;
+    state.apply(WifiFailed{"nmcli fehlt", true});
+    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.available);
+    EXPECT_EQ(state.status_text, "nmcli fehlt");
+    EXPECT_EQ(state.log, std::vector<std::string>{"nmcli fehlt"});
+    EXPECT_EQ(state.networks.size(), 1u);
+    EXPECT_EQ(state.selected, "Keller");
+    EXPECT_EQ(state.active_ssid, "Keller");
+    EXPECT_TRUE(state.radio_enabled);
+
+    // No connected network in the new status: none is kept from before.
+    state.apply(WifiUpdated{{WifiNetwork{.ssid = "Keller", .signal = 40}},
+                            {.radio_enabled = true, .active_ssid = std::nullopt}});
+    EXPECT_TRUE(state.available);
+    EXPECT_EQ(state.active_ssid, std::nullopt);
+    EXPECT_EQ(state.connection_text(), "nicht verbunden");
+    EXPECT_EQ(state.status_text, "1 Netze gefunden");
+    EXPECT_EQ(state.log.size(), 1u) << "results are not logged";
 }
 
 TEST(WifiBars, FollowTheSignalThresholds) {
