@@ -473,6 +473,23 @@ TEST_F(WifiControl, APushWritesTheViewInItsOrderNetworksLast) {
     EXPECT_EQ(view().password(), QStringLiteral("bleibt")) << "a push never writes the password";
 }
 
+TEST_F(WifiControl, TheTickTakesInTheVersionEventsBeforeTheWifiEvents) {
+    make_controller(true);
+    std::vector<std::string> pushed;
+    QObject::connect(&globals().version_view, &omek_ui::VersionView::log_changed,
+                     [&pushed] { pushed.emplace_back("versions"); });
+    QObject::connect(&view(), &omek_ui::WifiView::log_changed,
+                     [&pushed] { pushed.emplace_back("wifi"); });
+    {
+        const auto state = controller_->state().borrow();
+        // The Wi-Fi event is sent first: the order of the channels decides, not the time.
+        state->wifi.tx.send(omek_ui::bridge::WifiFailed{"WLAN kaputt", false});
+        state->versions.tx.send(omek_ui::bridge::VersionEvent::Failed{"Git kaputt"});
+    }
+    controller_->tick();
+    EXPECT_EQ(pushed, (std::vector<std::string>{"versions", "wifi"}));
+}
+
 TEST_F(WifiControl, TheSettingsPageSeesTheConnectionTextBeforeTheWifiPageWasEntered) {
     make_controller(true);
     EXPECT_EQ(view().connection(), QStringLiteral("ausgeschaltet"));
