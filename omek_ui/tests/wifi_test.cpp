@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -86,10 +87,14 @@ const std::string kFourNetworks =
 TEST_F(WifiControl, EnteringThePageReadsWithoutRescanAndTheButtonRescans) {
     make_controller(true);
     script_scan(kFourNetworks);
+    std::optional<bool> busy_when_shown;
+    QObject::connect(&globals().navigation, &omek_ui::Navigation::page_changed,
+                     [&] { busy_when_shown = view().busy(); });
 
     globals().navigation.navigate(AppPage::Wifi);
 
     EXPECT_EQ(globals().navigation.page(), AppPage::Wifi);
+    EXPECT_EQ(busy_when_shown, true) << "the read starts before the page is shown";
     EXPECT_TRUE(view().busy());
     EXPECT_EQ(view().feedback(), QStringLiteral("Netze werden gelesen …"));
     EXPECT_EQ(view().log(), QStringLiteral("Netze werden gelesen …"));
