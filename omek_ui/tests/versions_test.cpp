@@ -5,6 +5,7 @@
 #include "omek_ui/bridge/versions.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
 
+#include <QAbstractItemModel>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -422,6 +423,52 @@ TEST_F(VersionsControl, ARefreshKeepsListsAndSelectionsAndABranchChoiceEmptiesOn
     EXPECT_EQ(view().selected_branch(), QStringLiteral("dev"));
     EXPECT_FALSE(view().hint().isEmpty());
     EXPECT_TRUE(view().log().endsWith(view().hint()));
+}
+
+TEST_F(VersionsControl, APushWritesTheViewInItsOrder) {
+    deploy_config_.system_cdn_base = "https://cdn.example.org";
+    make_controller(true);
+    ASSERT_FALSE(view().configured());
+    std::vector<std::string> writes;
+    const auto note = [&](auto signal, const char* name) {
+        QObject::connect(&view(), signal, [&writes, name] { writes.emplace_back(name); });
+    };
+    note(&omek_ui::VersionView::configured_changed, "configured");
+    note(&omek_ui::VersionView::hint_changed, "hint");
+    note(&omek_ui::VersionView::target_changed, "target");
+    note(&omek_ui::VersionView::busy_changed, "busy");
+    note(&omek_ui::VersionView::log_changed, "log");
+    note(&omek_ui::VersionView::selected_branch_changed, "selected_branch");
+    note(&omek_ui::VersionView::selected_commit_changed, "selected_commit");
+    note(&omek_ui::VersionView::can_switch_changed, "can_switch");
+    note(&omek_ui::VersionView::installed_app_changed, "installed_app");
+    note(&omek_ui::VersionView::installed_system_changed, "installed_system");
+    QObject::connect(view().branches_model(), &QAbstractItemModel::modelReset,
+                     [&writes] { writes.emplace_back("branches"); });
+    QObject::connect(view().commits_model(), &QAbstractItemModel::modelReset,
+                     [&writes] { writes.emplace_back("commits"); });
+
+    {
+        auto state = controller_->state().borrow_mut();
+        auto& versions = state->versions;
+        versions.target = VersionTarget::System;
+        versions.status_text = "läuft";
+        versions.busy = true;
+        versions.push_log("eins");
+        versions.branches = {Branch{"releases"}};
+        versions.selected_branch = "releases";
+        versions.commits = {kFix};
+        versions.selected_commit = kFix;
+    }
+    omek_test::write_file(data_root_ / "installed-app-version", "a1\n");
+    omek_test::write_file(data_root_ / "installed-system-version", "s1\n");
+    controller_->push_versions_to(*window_);
+    EXPECT_EQ(writes, (std::vector<std::string>{"configured", "hint", "target", "busy", "log",
+                                                "selected_branch", "selected_commit", "can_switch",
+                                                "installed_app", "installed_system", "branches",
+                                                "commits"}));
+    EXPECT_TRUE(view().can_switch());
+    EXPECT_EQ(view().installed_system(), QStringLiteral("s1"));
 }
 
 TEST_F(VersionsControl, TheLogKeepsTheLastFortyLines) {
