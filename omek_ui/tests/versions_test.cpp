@@ -581,9 +581,15 @@ TEST_F(VersionsControl, TheQuestionNamesTargetBranchShortHashAndSubjectAndCancel
     EXPECT_FALSE(view().show_confirm()) << "no commit selected";
 
     view().select_commit(QString::fromStdString(kFix.hash));
+    // The dialog opens on the question already written, never on a stale one.
+    QString asked_on_opening;
+    QObject::connect(&view(), &omek_ui::VersionView::show_confirm_changed, [&] {
+        if (view().show_confirm()) asked_on_opening = view().confirm_text();
+    });
     view().request_switch();
     EXPECT_TRUE(view().show_confirm());
     EXPECT_EQ(view().confirm_text(), QStringLiteral("Anwendung auf main · 1a2b3c4 · Fix Anzeige setzen?"));
+    EXPECT_EQ(asked_on_opening, view().confirm_text());
 
     view().cancel_switch();
     EXPECT_FALSE(view().show_confirm());
