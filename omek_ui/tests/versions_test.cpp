@@ -5,6 +5,7 @@
 #include "omek_ui/bridge/versions.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
 
+#include <QAbstractItemModel>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -390,6 +391,86 @@ TEST_F(VersionsControl, BranchesKeepOnlyAListedSelectionAndAnotherBranchsCommits
     EXPECT_EQ(view().selected_branch(), QString()) << "names compare exactly";
 }
 
+TEST_F(VersionsControl, ARefreshKeepsListsAndSelectionsAndABranchChoiceEmptiesOnlyTheCommits) {
+    deploy_config_.repository_url = "/nirgends.git";
+    deploy_config_.mirror_path = data_root_ / "mirror";
+    make_controller(true);
+    deliver(VersionEvent::Branches{{Branch{"dev"}, Branch{"main"}}});
+    offer("main", {kFix});
+    view().select_commit(QString::fromStdString(kFix.hash));
+    ASSERT_TRUE(view().can_switch());
+
+    view().refresh();
+    EXPECT_TRUE(view().busy());
+    EXPECT_EQ(view().branches().size(), 2u);
+    EXPECT_EQ(view().selected_branch(), QStringLiteral("main"));
+    EXPECT_EQ(view().commits().size(), 1u);
+    EXPECT_EQ(view().selected_commit(), QString::fromStdString(kFix.hash));
+    finish_work();
+    EXPECT_EQ(view().branches().size(), 2u) << "a failed refresh leaves the lists";
+    EXPECT_EQ(view().selected_commit(), QString::fromStdString(kFix.hash));
+
+    view().select_branch(QStringLiteral("dev"));
+    EXPECT_TRUE(view().busy());
+    EXPECT_EQ(view().hint(), QStringLiteral("Commits von dev werden geladen …"));
+    EXPECT_EQ(view().selected_branch(), QStringLiteral("dev"));
+    EXPECT_EQ(view().branches().size(), 2u) << "the branch list stays";
+    EXPECT_TRUE(view().commits().empty());
+    EXPECT_EQ(view().selected_commit(), QString());
+    EXPECT_FALSE(view().can_switch());
+    finish_work();
+    EXPECT_TRUE(view().commits().empty()) << "a failed listing leaves the list empty";
+    EXPECT_EQ(view().selected_branch(), QStringLiteral("dev"));
+    EXPECT_FALSE(view().hint().isEmpty());
+    EXPECT_TRUE(view().log().endsWith(view().hint()));
+}
+
+TEST_F(VersionsControl, APushWritesTheViewInItsOrder) {
+    deploy_config_.system_cdn_base = "https://cdn.example.org";
+    make_controller(true);
+    ASSERT_FALSE(view().configured());
+    std::vector<std::string> writes;
+    const auto note = [&](auto signal, const char* name) {
+        QObject::connect(&view(), signal, [&writes, name] { writes.emplace_back(name); });
+    };
+    note(&omek_ui::VersionView::configured_changed, "configured");
+    note(&omek_ui::VersionView::hint_changed, "hint");
+    note(&omek_ui::VersionView::target_changed, "target");
+    note(&omek_ui::VersionView::busy_changed, "busy");
+    note(&omek_ui::VersionView::log_changed, "log");
+    note(&omek_ui::VersionView::selected_branch_changed, "selected_branch");
+    note(&omek_ui::VersionView::selected_commit_changed, "selected_commit");
+    note(&omek_ui::VersionView::can_switch_changed, "can_switch");
+    note(&omek_ui::VersionView::installed_app_changed, "installed_app");
+    note(&omek_ui::VersionView::installed_system_changed, "installed_system");
+    QObject::connect(view().branches_model(), &QAbstractItemModel::modelReset,
+                     [&writes] { writes.emplace_back("branches"); });
+    QObject::connect(view().commits_model(), &QAbstractItemModel::modelReset,
+                     [&writes] { writes.emplace_back("commits"); });
+
+    {
+        auto state = controller_->state().borrow_mut();
+        auto& versions = state->versions;
+        versions.target = VersionTarget::System;
+        versions.status_text = "läuft";
+        versions.busy = true;
+        versions.push_log("eins");
+        versions.branches = {Branch{"releases"}};
+        versions.selected_branch = "releases";
+        versions.commits = {kFix};
+        versions.selected_commit = kFix;
+    }
+    omek_test::write_file(data_root_ / "installed-app-version", "a1\n");
+    omek_test::write_file(data_root_ / "installed-system-version", "s1\n");
+    controller_->push_versions_to(*window_);
+    EXPECT_EQ(writes, (std::vector<std::string>{"configured", "hint", "target", "busy", "log",
+                                                "selected_branch", "selected_commit", "can_switch",
+                                                "installed_app", "installed_system", "branches",
+                                                "commits"}));
+    EXPECT_TRUE(view().can_switch());
+    EXPECT_EQ(view().installed_system(), QStringLiteral("s1"));
+}
+
 TEST_F(VersionsControl, TheLogKeepsTheLastFortyLines) {
     make_controller(true);
     for (int i = 1; i <= 41; ++i) {
@@ -410,8 +491,11 @@ TEST_F(VersionsControl, ThreeLinesAndTheBranchesOfOneWorkerArriveInOneTickWithOn
     make_controller(true);
     QSignalSpy log_pushes(&view(), &omek_ui::VersionView::log_changed);
     QSignalSpy hint_pushes(&view(), &omek_ui::VersionView::hint_changed);
+    // Every push reads the records again: a tag file written now shows only after one.
+    omek_test::write_file(data_root_ / "installed-app-version", "abc1234\n");
     controller_->tick();
-    EXPECT_EQ(log_pushes.count(), 0) << "no event, no push";
+    EXPECT_EQ(view().installed_app(), QStringLiteral("unbekannt")) << "no event, no push";
+    EXPECT_EQ(log_pushes.count(), 0);
     EXPECT_EQ(hint_pushes.count(), 0);
 
     controller_->state().borrow_mut()->versions.busy = true;
@@ -432,6 +516,7 @@ TEST_F(VersionsControl, ThreeLinesAndTheBranchesOfOneWorkerArriveInOneTickWithOn
     EXPECT_EQ(view().hint(), QStringLiteral("1 Branches geladen"));
     EXPECT_EQ(log_pushes.count(), 1);
     EXPECT_EQ(hint_pushes.count(), 1);
+    EXPECT_EQ(view().installed_app(), QStringLiteral("abc1234"));
 
     controller_->tick();
     EXPECT_EQ(log_pushes.count(), 1);
@@ -496,9 +581,15 @@ TEST_F(VersionsControl, TheQuestionNamesTargetBranchShortHashAndSubjectAndCancel
     EXPECT_FALSE(view().show_confirm()) << "no commit selected";
 
     view().select_commit(QString::fromStdString(kFix.hash));
+    // The dialog opens on the question already written, never on a stale one.
+    QString asked_on_opening;
+    QObject::connect(&view(), &omek_ui::VersionView::show_confirm_changed, [&] {
+        if (view().show_confirm()) asked_on_opening = view().confirm_text();
+    });
     view().request_switch();
     EXPECT_TRUE(view().show_confirm());
     EXPECT_EQ(view().confirm_text(), QStringLiteral("Anwendung auf main · 1a2b3c4 · Fix Anzeige setzen?"));
+    EXPECT_EQ(asked_on_opening, view().confirm_text());
 
     view().cancel_switch();
     EXPECT_FALSE(view().show_confirm());
@@ -705,6 +796,28 @@ TEST(VersionsState, EveryEventButALogLineEndsBusy) {
         EXPECT_FALSE(state.busy) << event.variant().index();
     }
     EXPECT_EQ(state.log, (std::vector<std::string>{"eins", "kaputt"}));
+}
+
+TEST(VersionsState, ListingsClearTheCommitSelectionAndASwitchReadsTheRecordsAgain) {
+    const omek_test::TempDir dir;
+    omek_ui::bridge::VersionsState state(omek_deploy::DeployConfig{}, dir / "data");
+
+    state.selected_commit = kFix;
+    state.apply(VersionEvent::Commits{"main", {kFix}});
+    EXPECT_FALSE(state.selected_commit.has_value()) << "commits of a branch";
+    EXPECT_EQ(state.commits.size(), 1u);
+
+    state.selected_commit = kFix;
+    state.apply(VersionEvent::Releases{{Branch{"releases"}}, {kOther}});
+    EXPECT_FALSE(state.selected_commit.has_value()) << "releases";
+    EXPECT_EQ(state.selected_branch, "releases");
+
+    ASSERT_FALSE(state.installed.system.has_value());
+    omek_test::write_file(dir / "installed-system-version", "v3\n");
+    state.apply(VersionEvent::Switched{omek_deploy::InstalledVersion::from_tag("v3")});
+    EXPECT_EQ(state.status_text, "Aktiv: v3");
+    ASSERT_TRUE(state.installed.system.has_value()) << "the records are read again";
+    EXPECT_EQ(state.installed.system->summary(), "v3");
 }
 
 }  // namespace
