@@ -19,6 +19,33 @@ void append_digits(std::string& out, std::int64_t value, int width) {
     out += digits;
 }
 
+// "YYYY-MM-DD", the separator, "HH:MM:SS" and a fraction only when the sub-second part is
+// not zero: 3 digits for whole milliseconds, else 6 for whole microseconds, else 9.
+void append_iso_date_time(std::string& out, const UtcFields& fields, char separator) {
+    append_digits(out, fields.year, 4);
+    out.push_back('-');
+    append_digits(out, fields.month, 2);
+    out.push_back('-');
+    append_digits(out, fields.day, 2);
+    out.push_back(separator);
+    append_digits(out, fields.hour, 2);
+    out.push_back(':');
+    append_digits(out, fields.minute, 2);
+    out.push_back(':');
+    append_digits(out, fields.second, 2);
+    const std::int64_t fraction = fields.nanosecond;
+    if (fraction != 0) {
+        out.push_back('.');
+        if (fraction % 1'000'000 == 0) {
+            append_digits(out, fraction / 1'000'000, 3);
+        } else if (fraction % 1'000 == 0) {
+            append_digits(out, fraction / 1'000, 6);
+        } else {
+            append_digits(out, fraction, 9);
+        }
+    }
+}
+
 // Reads exactly `count` decimal digits at `pos`; -1 when any is missing.
 int read_digits(std::string_view text, std::size_t pos, std::size_t count) {
     if (pos + count > text.size()) return -1;
@@ -37,38 +64,55 @@ UtcTime now_utc() {
     return std::chrono::time_point_cast<nanoseconds>(std::chrono::system_clock::now());
 }
 
-std::string format_rfc3339(UtcTime time) {
+UtcFields utc_fields(UtcTime time) {
     const auto day = std::chrono::floor<days>(time);
     const std::chrono::year_month_day date{day};
-    const auto in_day = time - day;
-    const std::int64_t total_ns = in_day.count();
+    const std::int64_t total_ns = (time - day).count();
     const std::int64_t second_of_day = total_ns / 1'000'000'000;
-    const std::int64_t fraction = total_ns % 1'000'000'000;
+    return UtcFields{
+        .year = static_cast<int>(date.year()),
+        .month = static_cast<int>(static_cast<unsigned>(date.month())),
+        .day = static_cast<int>(static_cast<unsigned>(date.day())),
+        .hour = static_cast<int>(second_of_day / 3600),
+        .minute = static_cast<int>(second_of_day / 60 % 60),
+        .second = static_cast<int>(second_of_day % 60),
+        .nanosecond = total_ns % 1'000'000'000,
+    };
+}
 
+std::string format_rfc3339(UtcTime time) {
     std::string out;
     out.reserve(30);
-    append_digits(out, static_cast<int>(date.year()), 4);
-    out.push_back('-');
-    append_digits(out, static_cast<unsigned>(date.month()), 2);
-    out.push_back('-');
-    append_digits(out, static_cast<unsigned>(date.day()), 2);
-    out.push_back('T');
-    append_digits(out, second_of_day / 3600, 2);
-    out.push_back(':');
-    append_digits(out, second_of_day / 60 % 60, 2);
-    out.push_back(':');
-    append_digits(out, second_of_day % 60, 2);
-    if (fraction != 0) {
-        out.push_back('.');
-        if (fraction % 1'000'000 == 0) {
-            append_digits(out, fraction / 1'000'000, 3);
-        } else if (fraction % 1'000 == 0) {
-            append_digits(out, fraction / 1'000, 6);
-        } else {
-            append_digits(out, fraction, 9);
-        }
-    }
+    append_iso_date_time(out, utc_fields(time), 'T');
     out.push_back('Z');
+    return out;
+}
+
+std::string format_utc_plain(UtcTime time) {
+    std::string out;
+    out.reserve(33);
+    append_iso_date_time(out, utc_fields(time), ' ');
+    out += " UTC";
+    return out;
+}
+
+std::string format_utc_day_month_year(UtcTime time, bool with_seconds) {
+    const UtcFields fields = utc_fields(time);
+    std::string out;
+    out.reserve(19);
+    append_digits(out, fields.day, 2);
+    out.push_back('.');
+    append_digits(out, fields.month, 2);
+    out.push_back('.');
+    append_digits(out, fields.year, 4);
+    out.push_back(' ');
+    append_digits(out, fields.hour, 2);
+    out.push_back(':');
+    append_digits(out, fields.minute, 2);
+    if (with_seconds) {
+        out.push_back(':');
+        append_digits(out, fields.second, 2);
+    }
     return out;
 }
 

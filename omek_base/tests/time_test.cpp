@@ -106,4 +106,43 @@ TEST(Rfc3339, NowRoundTrips) {
     EXPECT_EQ(*back, now);
 }
 
+TEST(UtcDisplay, PlainFormWithTheFractionOfRfc3339) {
+    const sys_days day = 2024y / March / 5;
+    const struct {
+        UtcTime time;
+        const char* text;
+    } cases[] = {
+        {at(day, hours(7) + minutes(8) + seconds(9)), "2024-03-05 07:08:09 UTC"},
+        {at(day, seconds(9) + milliseconds(250)), "2024-03-05 00:00:09.250 UTC"},
+        {at(day, microseconds(1)), "2024-03-05 00:00:00.000001 UTC"},
+        {at(day, nanoseconds(123456789)), "2024-03-05 00:00:00.123456789 UTC"},
+        {UtcTime{sys_days{1969y / December / 31} + hours(23) + milliseconds(500)},
+         "1969-12-31 23:00:00.500 UTC"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(omek_base::format_utc_plain(c.time), c.text);
+    }
+}
+
+TEST(UtcDisplay, DayMonthYearCutsSmallerUnitsOff) {
+    const UtcTime time = at(2024y / March / 5, hours(10) + minutes(59) + seconds(59) +
+                                                   milliseconds(900));
+    EXPECT_EQ(omek_base::format_utc_day_month_year(time, false), "05.03.2024 10:59");
+    EXPECT_EQ(omek_base::format_utc_day_month_year(time, true), "05.03.2024 10:59:59");
+    const UtcTime before_epoch{sys_days{1969y / December / 31} - nanoseconds(1)};
+    EXPECT_EQ(omek_base::format_utc_day_month_year(before_epoch, true), "30.12.1969 23:59:59");
+}
+
+TEST(UtcFields, BreakAnInstantBeforeTheEpochIntoItsFields) {
+    const UtcTime time{sys_days{1969y / December / 31} + hours(23) + minutes(59) +
+                       seconds(59) + milliseconds(500)};
+    EXPECT_EQ(omek_base::utc_fields(time), (omek_base::UtcFields{.year = 1969,
+                                                                 .month = 12,
+                                                                 .day = 31,
+                                                                 .hour = 23,
+                                                                 .minute = 59,
+                                                                 .second = 59,
+                                                                 .nanosecond = 500'000'000}));
+}
+
 }  // namespace

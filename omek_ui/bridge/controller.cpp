@@ -138,6 +138,11 @@ AppPage parent_page(AppPage page) {
     return AppPage::Menu;
 }
 
+bool is_app_page(AppPage page) {
+    const auto value = static_cast<int>(page);
+    return value >= static_cast<int>(AppPage::Menu) && value <= static_cast<int>(AppPage::Wifi);
+}
+
 QString key_event_text(const QString& key) {
     if (key == u"left") return QString(QChar(kLeftArrowText));
     if (key == u"right") return QString(QChar(kRightArrowText));
@@ -204,9 +209,17 @@ void UiController::handle(Global& global,
 void UiController::install() {
     // Wiring, group by group in the order of the screens.
     if (auto window = window_.upgrade()) install_navigation(window->globals());
+    if (auto window = window_.upgrade()) install_program_list(window->globals());
+    if (auto window = window_.upgrade()) install_editor(window->globals());
+    if (auto window = window_.upgrade()) install_run(window->globals());
+    if (auto window = window_.upgrade()) install_protocols(window->globals());
+    if (auto window = window_.upgrade()) install_settings(window->globals());
     if (auto window = window_.upgrade()) install_keyboard(window->globals());
 
     // The first push of view state.
+    refresh_programs();
+    refresh_protocols();
+    push_settings();
     if (auto window = window_.upgrade()) update_status_bar(*window);
 
     start_timer();
@@ -215,6 +228,50 @@ void UiController::install() {
 void UiController::install_navigation(SharedGlobals& globals) {
     handle(globals.navigation, &Navigation::on_navigate, &UiController::navigate);
     handle(globals.navigation, &Navigation::on_back, &UiController::navigate_back);
+}
+
+void UiController::install_program_list(SharedGlobals& globals) {
+    handle(globals.program_list, &ProgramList::on_remove, &UiController::delete_program);
+    handle(globals.program_list, &ProgramList::on_start, &UiController::start_run);
+    handle(globals.program_list, &ProgramList::on_create, &UiController::create_program);
+    handle(globals.program_list, &ProgramList::on_open, &UiController::open_program);
+}
+
+void UiController::install_editor(SharedGlobals& globals) {
+    ProgramEditor& editor = globals.program_editor;
+    handle(editor, &ProgramEditor::on_select_step, &UiController::select_step);
+    handle(editor, &ProgramEditor::on_add_step, &UiController::add_step);
+    handle(editor, &ProgramEditor::on_duplicate_step, &UiController::duplicate_step);
+    // The two arrows share one method that takes the direction.
+    editor.on_move_step_up([self = shared_from_this()] { guarded([&] { self->move_step(false); }); });
+    editor.on_move_step_down([self = shared_from_this()] { guarded([&] { self->move_step(true); }); });
+    handle(editor, &ProgramEditor::on_remove_step, &UiController::remove_step);
+    handle(editor, &ProgramEditor::on_set_step_kind, &UiController::set_step_kind);
+    handle(editor, &ProgramEditor::on_set_ramp_mode, &UiController::set_ramp_mode);
+    handle(editor, &ProgramEditor::on_set_time_unit, &UiController::set_time_unit);
+    handle(editor, &ProgramEditor::on_set_notify, &UiController::set_step_notify);
+    handle(editor, &ProgramEditor::on_commit_note, &UiController::commit_note);
+    handle(editor, &ProgramEditor::on_adjust_value, &UiController::adjust_value);
+    handle(editor, &ProgramEditor::on_commit_value, &UiController::commit_value);
+    handle(editor, &ProgramEditor::on_save, &UiController::save_program);
+    handle(editor, &ProgramEditor::on_unsaved_save, &UiController::unsaved_save);
+    handle(editor, &ProgramEditor::on_unsaved_discard, &UiController::unsaved_discard);
+    handle(editor, &ProgramEditor::on_unsaved_continue, &UiController::unsaved_continue);
+}
+
+void UiController::install_run(SharedGlobals& globals) {
+    handle(globals.run_view, &RunView::on_abort, &UiController::abort_run);
+    handle(globals.run_view, &RunView::on_skip, &UiController::skip_step);
+    handle(globals.run_view, &RunView::on_confirm_ack, &UiController::confirm_ack);
+    handle(globals.run_view, &RunView::on_finish, &UiController::finish_run);
+}
+
+void UiController::install_protocols(SharedGlobals& globals) {
+    handle(globals.protocol_view, &ProtocolView::on_open, &UiController::open_protocol);
+}
+
+void UiController::install_settings(SharedGlobals& globals) {
+    handle(globals.settings_view, &SettingsView::on_save, &UiController::save_settings);
 }
 
 void UiController::install_keyboard(SharedGlobals& globals) {
@@ -296,20 +353,32 @@ void UiController::take_in_worker_events(WindowPort&) {
     // version channel first; neither worker exists yet.
 }
 
-void UiController::advance_run(WindowPort&) {
-    auto state = state_.borrow_mut();
-    if (state->runner.state() != omek_core::RunnerState::Running) return;
-    // A run waiting for a confirmation stands still. The events are not shown: what changed
-    // reaches the run page through its own refresh.
-    [[maybe_unused]] const auto events =
-        state->runner.tick(tick_step_s(state->settings.sim_speed));
+void UiController::advance_run(WindowPort& window) {
+    bool running = false;
+    {
+        auto state = state_.borrow_mut();
+        running = state->runner.state() == omek_core::RunnerState::Running;
+        // A run waiting for a confirmation stands still. The events are not shown: what
+        // changed reaches the run page through its refresh.
+        if (running) {
+            [[maybe_unused]] const auto events =
+                state->runner.tick(tick_step_s(state->settings.sim_speed));
+        }
+    }
+    if (running || window.globals().navigation.page() == AppPage::Run) update_run_view(window);
 }
 
 void UiController::navigate(AppPage page) {
     const auto window = window_.upgrade();
     if (!window) return;
+    // QML may pass any number; a page outside the table would show an empty window.
+    if (!is_app_page(page)) return;
+    const EditorExit editor_exit = guard_editor_exit(*window, page);
+    if (editor_exit == EditorExit::Kept) return;  // the unsaved-changes dialog asks first
     set_status(QString());
     enter_page(*window, page);
+    // The editor's preview held the graph; a run's graph comes back at once.
+    if (editor_exit == EditorExit::Closed) update_run_view(*window);
 }
 
 void UiController::navigate_back() {
@@ -322,9 +391,9 @@ void UiController::enter_page(WindowPort& window, AppPage page) {
     // The page's data is refreshed before the page is shown, so it never shows stale rows.
     switch (page) {
         case AppPage::RunSelect:
-        case AppPage::Programs:       // the program list
-        case AppPage::Protocols:      // the protocol list
-        case AppPage::Settings:       // the settings fields
+        case AppPage::Programs: refresh_programs(); break;
+        case AppPage::Protocols: refresh_protocols(); break;
+        case AppPage::Settings: push_settings(); break;
         case AppPage::Versions:       // the versions page
         case AppPage::Wifi:           // a scan without rescan
         case AppPage::Menu:

@@ -3,6 +3,7 @@
 #include "omek_core/runner.hpp"
 #include "omek_core/settings.hpp"
 #include "omek_deploy/config.hpp"
+#include "omek_ui/bridge/editor.hpp"
 #include "omek_ui/bridge/state_cell.hpp"
 #include "omek_ui/globals/app_page.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
@@ -85,6 +86,8 @@ struct AppState {
 
     // The one runner of the application, for the settings' data root.
     omek_core::ProgramRunner runner;
+    // The program open in the editor; none while the editor is closed.
+    std::optional<EditorState> editor;
     // The settings loaded at start-up.
     omek_core::AppSettings settings;
     // The deployment configuration as loaded; the version work takes its copies from here.
@@ -119,6 +122,9 @@ double tick_step_s(double sim_speed);
 // detail to the protocols, the versions and Wi-Fi pages to the settings, every other page
 // to the main menu.
 AppPage parent_page(AppPage page);
+
+// True for the ten values of the page table (Menu 0 to Wifi 9).
+bool is_app_page(AppPage page);
 
 // The text an on-screen key name stands for: "left" and "right" the toolkit's arrow key
 // texts U+F702 and U+F703, "space" a blank, "delete" U+007F, "backspace" U+0008; any
@@ -177,10 +183,125 @@ public:
     // check and without touching the status line.
     void enter_page(WindowPort& window, AppPage page);
 
+    // --- the program editor (editor.cpp) ---
+
+    // Handler of ProgramList.open: opens the program stored under `id` in the editor and
+    // shows the editor page, replacing any program open there. An id that is not a UUID
+    // writes "Ungültige Programm-ID", a failed load "Laden: " and the error's text; either
+    // leaves everything else as it was.
+    void open_program(const std::string& id);
+    // Handler of ProgramList.create: opens a new program "Neues Programm" (start and end
+    // step, not stored yet) in the editor and shows the editor page.
+    void create_program();
+    // Writes the open program's name into ProgramEditor.name.
+    void push_program_name();
+    // Saves the open program under the name in ProgramEditor.name (untrimmed), with its
+    // change time set to now: "Gespeichert" and a refreshed program list, or "Speichern: "
+    // and the error's text, after which the program still counts as changed. False when
+    // nothing was saved.
+    bool write_program();
+    // Handler of ProgramEditor.save: write_program(); the editor stays open.
+    void save_program();
+    // Closes the editor, hides the unsaved-changes dialog and enters the pending page (the
+    // programs page when none), leaving the status line as it is.
+    void leave_editor();
+    // Handlers of the unsaved-changes dialog: save and leave only when saving succeeded;
+    // leave without saving; stay in the editor and forget the pending page.
+    void unsaved_save();
+    void unsaved_discard();
+    void unsaved_continue();
+
+    // Handlers of the step callbacks of ProgramEditor. Each changes the open program (and
+    // nothing without one) and rewrites the editor view. Keys outside their tables are
+    // ignored without a rewrite, except by set_ramp_mode, which reads them as "auto".
+    // Selects the step at `index`; an index outside the program clears the selection.
+    void select_step(int index);
+    // Inserts a heat step at 5 °C/min, 100 °C above where the selected step (without a
+    // selection: the step before the end step) ends, at most 1400 °C, 120 °C when there is
+    // no such step; after the selected step, else before the end step. Selects it.
+    void add_step();
+    // Copies the selected interior step after itself and selects the copy.
+    void duplicate_step();
+    // Removes the selected interior step; the step that moves into its place stays
+    // selected unless that is the end step.
+    void remove_step();
+    // Swaps the selected interior step with its interior neighbour below (`down`) or
+    // above; the selection follows it.
+    void move_step(bool down);
+    // Changes the selected interior step to the kind "heat", "hold" or "cool"
+    // (editor::convert_step from where its band begins).
+    void set_step_kind(const std::string& key);
+    // Sets the display unit "seconds", "minutes" or "hours" of a selected heat, cool or
+    // hold step; stored values are not converted.
+    void set_time_unit(const std::string& key);
+    // Sets the ramp mode of a selected heat or cool step: "duration" keeps the band's
+    // time (10 minutes when it takes none), "rate" its change per minute (5 °C/min when
+    // there is none), anything else removes both.
+    void set_ramp_mode(const std::string& key);
+    // Sets the notify flag of the selected step.
+    void set_step_notify(bool on);
+    // Stores the note of a selected start or end step as typed; a blank text removes it.
+    void commit_note(const std::string& text);
+    // Steps the number field `field` of the selected step by `delta` increments of its
+    // unit (5 °C; 0.1 °C/s, 1 °C/min, 10 °C/h; 10 s, 1 min, 0.5 h).
+    void adjust_value(const std::string& field, int delta);
+    // Stores the number typed into the field `field` of the selected step. A text that is
+    // no number, or that is the text the field was last given, changes nothing and leaves
+    // the field as it is.
+    void commit_value(const std::string& field, const std::string& text);
+    // The selected step's band in the profile of the open program from 20 °C; none without
+    // a selection.
+    std::optional<omek_core::StepBand> selected_band() const;
+    // Writes the open program into ProgramEditor (steps, selection, the selected step's
+    // values in its unit, total, band summary, warning) and its profile into GraphData.
+    void push_editor();
+
     // Writes the status line (Navigation.status_message); "" clears it. UTF-8 text or Qt's.
     void set_status(const QString& text);
     void set_status(std::string_view text);
     void set_status(const char* text) { set_status(std::string_view(text)); }
+
+    // --- running a program (run_control.cpp) ---
+
+    // Handler of ProgramList.start: loads the program stored under `id` and starts it,
+    // resetting a finished or aborted run first, then shows the run page. An id that is
+    // not a UUID does nothing; a failure writes "Start: " and the error's text.
+    void start_run(const std::string& id);
+    // Handler of RunView.confirm_ack; a failure writes "Bestätigung: " and its text.
+    void confirm_ack();
+    // Handler of RunView.skip; refreshes the protocol list after a skip. A failure writes
+    // "Überspringen: " and its text.
+    void skip_step();
+    // Handler of RunView.abort (Stop): aborts with "Vom Benutzer gestoppt" in any state and
+    // refreshes the protocol list; an abort that fails is not shown.
+    void abort_run();
+    // Handler of RunView.finish (leaving the run page): aborts an active run with "Beendet
+    // über Menü", resets the runner and returns to the main menu.
+    void finish_run();
+    // Copies a snapshot of the runner into RunView and draws the run's graph.
+    void update_run_view(WindowPort& window);
+
+    // --- lists, protocol detail and settings (lists.cpp) ---
+
+    // Rebuilds ProgramList.programs from the stored programs; a failed listing writes
+    // "Programme laden: " and the error's text and keeps the list.
+    void refresh_programs();
+    // Rebuilds ProtocolView.protocols from the stored protocols, newest first; a failed
+    // listing writes "Protokolle laden: " and the error's text and keeps the list.
+    void refresh_protocols();
+    // Handler of ProgramList.remove: deletes the program file of `id` ("Programm
+    // gelöscht", or "Löschen: " and the error's text). An id that is not a UUID does
+    // nothing.
+    void delete_program(const std::string& id);
+    // Handler of ProtocolView.open: shows the protocol of `id` on the detail page, or
+    // writes "Protokoll: " and the error's text. An id that is not a UUID does nothing.
+    void open_protocol(const std::string& id);
+    // Writes the settings into SettingsView.
+    void push_settings();
+    // Handler of SettingsView.save: takes the slider's speed (clamped to 1 .. 100) into
+    // effect and saves the settings ("Einstellungen gespeichert", or "Einstellungen: " and
+    // the error's text).
+    void save_settings();
 
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }
@@ -189,6 +310,11 @@ public:
 private:
     // The groups of install(); each upgrades the window and is skipped without it.
     void install_navigation(SharedGlobals& globals);
+    void install_program_list(SharedGlobals& globals);
+    void install_editor(SharedGlobals& globals);
+    void install_run(SharedGlobals& globals);
+    void install_protocols(SharedGlobals& globals);
+    void install_settings(SharedGlobals& globals);
     void install_keyboard(SharedGlobals& globals);
 
     // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
@@ -197,6 +323,19 @@ private:
     template <typename Global, typename... Args, typename... Params>
     void handle(Global& global, void (Global::*install_handler)(std::function<void(Args...)>),
                 void (UiController::*method)(Params...));
+
+    // What leaving the editor page for another page found (editor.cpp).
+    enum class EditorExit {
+        NotOpen,  // not on the editor page, or no program open
+        Closed,   // nothing to lose: the program was closed
+        Kept,     // changes: the unsaved-changes dialog asks first
+    };
+    // The unsaved-changes guard of navigate(): closes an unchanged program, or keeps a
+    // changed one open, remembers `page` and raises the dialog.
+    EditorExit guard_editor_exit(WindowPort& window, AppPage page);
+    // Runs `change` on the open editor state under one borrow; false, and nothing ran,
+    // without the window or an open program.
+    bool change_editor(const std::function<void(EditorState&)>& change);
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);

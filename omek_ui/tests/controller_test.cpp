@@ -2,6 +2,7 @@
 
 #include "omek_core/format.hpp"
 #include "omek_core/program.hpp"
+#include "omek_ui/tests/fake_window.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QCoreApplication>
@@ -31,53 +32,8 @@ using omek_ui::bridge::WindowPort;
 using omek_ui::status::NetworkKind;
 using omek_ui::status::NetworkStatus;
 
-// A window without a window system: the globals, a size the test chooses, and a record of
-// the key events and size requests it receives.
-class FakeWindow : public WindowPort {
-public:
-    SharedGlobals& globals() override { return globals_; }
-    float scale_factor() const override { return scale_factor_; }
-    QSize physical_size() const override { return physical_size_; }
-    void request_logical_size(std::uint32_t width, std::uint32_t height) override {
-        requested_sizes.emplace_back(width, height);
-    }
-    void send_key_event(QKeyEvent& event) override {
-        keys.push_back({event.type(), event.key(), event.text()});
-    }
-
-    struct Key {
-        QEvent::Type type;
-        int code;
-        QString text;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-
-    SharedGlobals globals_;
-    float scale_factor_ = 1.0f;
-    QSize physical_size_{1024, 800};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> requested_sizes;
-    std::vector<Key> keys;
-};
-
-// A clock that moves only when the test says so, and a network that counts its readings.
-struct FakeWorld {
-    std::chrono::steady_clock::time_point now{};
-    std::string local_time = "09:41";
-    NetworkStatus network{NetworkKind::Wired, 3};
-    int network_reads = 0;
-
-    Environment environment() {
-        return Environment{
-            .monotonic_now = [this] { return now; },
-            .local_time_text = [this] { return local_time; },
-            .read_network_status =
-                [this] {
-                    ++network_reads;
-                    return network;
-                },
-        };
-    }
-};
+using omek_ui::testing::FakeWindow;
+using omek_ui::testing::FakeWorld;
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -384,6 +340,19 @@ TEST_F(ControllerTest, NavigateClearsTheStatusLineAndSetsThePage) {
     EXPECT_EQ(globals().navigation.status_message(), QString());
 }
 
+TEST_F(ControllerTest, NavigateIgnoresAPageOutsideTheTable) {
+    auto controller = make_controller();
+    globals().navigation.set_page(AppPage::Settings);
+    controller->set_status("bleibt");
+    for (const int value : {-1, 10, 255}) {
+        controller->navigate(static_cast<AppPage>(value));
+        EXPECT_EQ(globals().navigation.page(), AppPage::Settings) << value;
+        EXPECT_EQ(globals().navigation.status_message(), QStringLiteral("bleibt")) << value;
+    }
+    controller->navigate(AppPage::Wifi);
+    EXPECT_EQ(globals().navigation.page(), AppPage::Wifi);
+}
+
 TEST_F(ControllerTest, EnterPageKeepsTheStatusLine) {
     auto controller = make_controller();
     controller->set_status(std::string_view("Gespeichert"));
@@ -476,10 +445,38 @@ TEST_F(ControllerTest, NeitherTheKeyboardNorTheTimerKeepsTheController) {
     std::weak_ptr<UiController> weak = make_controller();
     controller_->install();
     controller_.reset();
-    // Only the navigation handlers own the controller; the keyboard's handler holds the
-    // window and the timer a weak reference.
+    // Only the handlers of the screens own the controller; the keyboard's handler holds
+    // the window and the timer a weak reference.
     globals().navigation.on_navigate({});
     globals().navigation.on_back({});
+    globals().program_list.on_remove({});
+    globals().program_list.on_start({});
+    globals().program_list.on_create({});
+    globals().program_list.on_open({});
+    auto& editor = globals().program_editor;
+    editor.on_select_step({});
+    editor.on_add_step({});
+    editor.on_duplicate_step({});
+    editor.on_move_step_up({});
+    editor.on_move_step_down({});
+    editor.on_remove_step({});
+    editor.on_set_step_kind({});
+    editor.on_set_ramp_mode({});
+    editor.on_set_time_unit({});
+    editor.on_set_notify({});
+    editor.on_commit_note({});
+    editor.on_adjust_value({});
+    editor.on_commit_value({});
+    editor.on_save({});
+    editor.on_unsaved_save({});
+    editor.on_unsaved_discard({});
+    editor.on_unsaved_continue({});
+    globals().run_view.on_abort({});
+    globals().run_view.on_skip({});
+    globals().run_view.on_confirm_ack({});
+    globals().run_view.on_finish({});
+    globals().protocol_view.on_open({});
+    globals().settings_view.on_save({});
     EXPECT_TRUE(weak.expired());
     globals().keyboard.pressed(QStringLiteral("a"));  // still reaches the window
     EXPECT_EQ(window_->keys.size(), 2u);

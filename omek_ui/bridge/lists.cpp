@@ -1,0 +1,228 @@
+// The program and protocol lists, the protocol detail and the settings page.
+
+#include "omek_ui/bridge/lists.hpp"
+
+#include "omek_base/time.hpp"
+#include "omek_base/uuid.hpp"
+#include "omek_core/format.hpp"
+#include "omek_core/profile.hpp"
+#include "omek_core/storage.hpp"
+#include "omek_ui/bridge/controller.hpp"
+
+#include <filesystem>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace omek_ui::bridge {
+namespace {
+
+// Program durations are listed as planned from room temperature.
+constexpr double kListStartC = 20.0;
+
+constexpr double kMinSimSpeed = 1.0;
+constexpr double kMaxSimSpeed = 100.0;
+
+QString qstring(const std::string& text) { return QString::fromStdString(text); }
+
+std::string event_text(const omek_core::ProtocolEvent::Started&) { return "gestartet"; }
+std::string event_text(const omek_core::ProtocolEvent::StepStarted& e) {
+    return "Schritt " + std::to_string(e.step_index) + ": " + e.step_label;
+}
+std::string event_text(const omek_core::ProtocolEvent::WaitingAck& e) {
+    return "Bestätigung #" + std::to_string(e.step_index) + ": " + e.message;
+}
+std::string event_text(const omek_core::ProtocolEvent::AckConfirmed& e) {
+    return "bestätigt #" + std::to_string(e.step_index);
+}
+std::string event_text(const omek_core::ProtocolEvent::TempSample& e) {
+    return omek_core::format::temperature(e.temp_c) + " (Heizung " + (e.heater_on ? "an" : "aus") +
+           ")";
+}
+std::string event_text(const omek_core::ProtocolEvent::StepFinished& e) {
+    return "Schritt " + std::to_string(e.step_index) + " fertig";
+}
+std::string event_text(const omek_core::ProtocolEvent::StepSkipped& e) {
+    return "Schritt " + std::to_string(e.step_index) + " übersprungen";
+}
+std::string event_text(const omek_core::ProtocolEvent::Finished&) { return "fertig"; }
+std::string event_text(const omek_core::ProtocolEvent::Aborted& e) {
+    return "abgebrochen: " + e.reason;
+}
+std::string event_text(const omek_core::ProtocolEvent::Error& e) { return "Fehler: " + e.message; }
+
+}  // namespace
+
+ProgramListItem program_list_item(const omek_core::Program& program) {
+    const omek_core::PlannedProfile profile = omek_core::profile::planned_profile(program, kListStartC);
+    return ProgramListItem{
+        .details = qstring(std::to_string(program.steps.size()) + " Schritte · Dauer " +
+                           omek_core::format::clock(profile.total_s)),
+        .id = qstring(program.id.to_string()),
+        .name = qstring(program.name),
+    };
+}
+
+std::string protocol_status_label(omek_core::ProtocolStatus status) {
+    switch (status) {
+        case omek_core::ProtocolStatus::Running: return "läuft";
+        case omek_core::ProtocolStatus::Finished: return "fertig";
+        case omek_core::ProtocolStatus::Aborted: return "abgebrochen";
+    }
+    return {};
+}
+
+ProtocolListItem protocol_list_item(const omek_core::ProtocolRun& run) {
+    return ProtocolListItem{
+        .details = qstring(omek_base::format_utc_day_month_year(run.started_at, false) + " · " +
+                           std::to_string(run.events.size()) + " Ereignisse"),
+        .id = qstring(run.id.to_string()),
+        .title = qstring(run.program_name + " — " + protocol_status_label(run.status)),
+    };
+}
+
+std::string format_protocol_event(const omek_core::ProtocolEvent& event) {
+    return omek_base::format_utc_plain(event.at()) + " · " +
+           std::visit([](const auto& kind) { return event_text(kind); }, event.variant());
+}
+
+std::string protocol_detail_text(const omek_core::ProtocolRun& run) {
+    std::string text = "Programm: " + run.program_name;
+    text += "\nStart: " + omek_base::format_utc_day_month_year(run.started_at, true);
+    if (run.finished_at) {
+        text += "\nEnde: " + omek_base::format_utc_day_month_year(*run.finished_at, true);
+    }
+    text += "\nStatus: " + protocol_status_label(run.status);
+    text += '\n';
+    for (const omek_core::ProtocolEvent& event : run.events) {
+        text += '\n';
+        text += format_protocol_event(event);
+    }
+    return text;
+}
+
+void UiController::refresh_programs() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    std::filesystem::path data_root;
+    {
+        const auto state = state_.borrow();
+        data_root = state->settings.data_root;
+    }
+    const auto programs =
+        omek_core::ProgramStore{omek_core::storage::programs_dir(data_root)}.list();
+    if (!programs) {
+        set_status("Programme laden: " + programs.error().message());
+        return;
+    }
+    std::vector<ProgramListItem> items;
+    items.reserve(programs->size());
+    for (const omek_core::Program& program : *programs) items.push_back(program_list_item(program));
+    window->globals().program_list.set_programs(std::move(items));
+}
+
+void UiController::refresh_protocols() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    std::filesystem::path data_root;
+    {
+        const auto state = state_.borrow();
+        data_root = state->settings.data_root;
+    }
+    const auto runs = omek_core::ProtocolStore{omek_core::storage::protocols_dir(data_root)}.list();
+    if (!runs) {
+        set_status("Protokolle laden: " + runs.error().message());
+        return;
+    }
+    std::vector<ProtocolListItem> items;
+    items.reserve(runs->size());
+    for (const omek_core::ProtocolRun& run : *runs) items.push_back(protocol_list_item(run));
+    window->globals().protocol_view.set_protocols(std::move(items));
+}
+
+void UiController::delete_program(const std::string& id) {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    const auto program_id = omek_base::Uuid::parse(id);
+    if (!program_id) return;
+    std::filesystem::path data_root;
+    {
+        const auto state = state_.borrow();
+        data_root = state->settings.data_root;
+    }
+    // The runner and an open editor keep their own copies of a deleted program.
+    const auto deleted = omek_core::ProgramStore{omek_core::storage::programs_dir(data_root)}
+                             .delete_program(*program_id);
+    if (!deleted) {
+        set_status("Löschen: " + deleted.error().message());
+        return;
+    }
+    set_status("Programm gelöscht");
+    refresh_programs();
+}
+
+void UiController::open_protocol(const std::string& id) {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    const auto run_id = omek_base::Uuid::parse(id);
+    if (!run_id) return;
+    std::filesystem::path data_root;
+    {
+        const auto state = state_.borrow();
+        data_root = state->settings.data_root;
+    }
+    const auto run =
+        omek_core::ProtocolStore{omek_core::storage::protocols_dir(data_root)}.load(*run_id);
+    if (!run) {
+        set_status("Protokoll: " + run.error().message());
+        return;
+    }
+    window->globals().protocol_view.set_detail_text(qstring(protocol_detail_text(*run)));
+    window->globals().navigation.set_page(AppPage::ProtocolDetail);
+}
+
+void UiController::push_settings() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    float sim_speed = 0.0f;
+    QString resolution;
+    QString data_dir;
+    {
+        const auto state = state_.borrow();
+        sim_speed = static_cast<float>(state->settings.sim_speed);
+        const omek_core::DisplaySettings& display = state->settings.display;
+        resolution = qstring(std::to_string(display.width_px) + " × " +
+                             std::to_string(display.height_px) + " px");
+        // fromUtf8 shows bytes that are not UTF-8 as U+FFFD.
+        const std::string& root = state->settings.data_root.native();
+        data_dir = QString::fromUtf8(root.data(), static_cast<qsizetype>(root.size()));
+    }
+    SettingsView& view = window->globals().settings_view;
+    view.set_sim_speed(sim_speed);
+    view.set_resolution(resolution);
+    view.set_data_dir(data_dir);
+}
+
+void UiController::save_settings() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    // The slider's value is taken as it is, widened without rounding: 37.3 becomes
+    // 37.29999923706055.
+    double sim_speed = static_cast<double>(window->globals().settings_view.sim_speed());
+    if (sim_speed < kMinSimSpeed) sim_speed = kMinSimSpeed;
+    if (sim_speed > kMaxSimSpeed) sim_speed = kMaxSimSpeed;
+    std::expected<void, omek_core::SettingsError> saved;
+    {
+        auto state = state_.borrow_mut();
+        // In effect from the next tick, whether or not the file can be written.
+        state->settings.sim_speed = sim_speed;
+        saved = state->settings.save();
+    }
+    if (!saved) {
+        set_status("Einstellungen: " + saved.error().message());
+        return;
+    }
+    set_status("Einstellungen gespeichert");
+}
+
+}  // namespace omek_ui::bridge

@@ -1,0 +1,167 @@
+// Running a program from the screens: start, confirm, skip, stop, leave, and the run view.
+
+#include "omek_ui/bridge/controller.hpp"
+
+#include "omek_base/uuid.hpp"
+#include "omek_core/format.hpp"
+#include "omek_core/storage.hpp"
+#include "omek_ui/bridge/graph.hpp"
+
+#include <string>
+
+namespace omek_ui::bridge {
+namespace {
+
+using omek_core::RunnerState;
+
+constexpr const char* kStoppedByUser = "Vom Benutzer gestoppt";
+constexpr const char* kLeftThroughMenu = "Beendet über Menü";
+
+bool is_active(RunnerState state) {
+    return state == RunnerState::Running || state == RunnerState::WaitingAck;
+}
+
+const char* state_text(RunnerState state) {
+    switch (state) {
+        case RunnerState::Idle: return "Bereit";
+        case RunnerState::Running: return "Läuft";
+        case RunnerState::WaitingAck: return "Warte auf Bestätigung";
+        case RunnerState::Finished: return "Fertig";
+        case RunnerState::Aborted: return "Abgebrochen";
+    }
+    return "";
+}
+
+QString qstring(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void UiController::start_run(const std::string& id) {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    const auto program_id = omek_base::Uuid::parse(id);
+    if (!program_id) return;
+
+    std::filesystem::path data_root;
+    {
+        const auto state = state_.borrow();
+        data_root = state->settings.data_root;
+    }
+    auto program = omek_core::ProgramStore{omek_core::storage::programs_dir(data_root)}.load(
+        *program_id);
+    if (!program) {
+        set_status("Start: " + program.error().message());
+        return;
+    }
+
+    std::expected<void, omek_core::RunnerError> started;
+    bool started_now = false;
+    {
+        auto state = state_.borrow_mut();
+        const bool was_active = is_active(state->runner.state());
+        if (!was_active) state->runner.reset();
+        started = state->runner.start(std::move(*program));
+        started_now = !was_active && is_active(state->runner.state());
+    }
+    if (!started) {
+        set_status("Start: " + started.error().message());
+        // The runner refuses a start before it changes anything, except when only the
+        // protocol save after entering the first step failed: then the kiln heats, and the
+        // screen must follow the run instead of claiming that it never started.
+        if (!started_now) return;
+    }
+    window->globals().navigation.set_page(AppPage::Run);
+    update_run_view(*window);
+}
+
+void UiController::confirm_ack() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    std::expected<void, omek_core::RunnerError> confirmed;
+    {
+        auto state = state_.borrow_mut();
+        confirmed = state->runner.confirm_ack();
+    }
+    if (!confirmed) {
+        set_status("Bestätigung: " + confirmed.error().message());
+        return;
+    }
+    update_run_view(*window);
+}
+
+void UiController::skip_step() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    std::expected<void, omek_core::RunnerError> skipped;
+    {
+        auto state = state_.borrow_mut();
+        skipped = state->runner.skip();
+    }
+    if (!skipped) {
+        set_status("Überspringen: " + skipped.error().message());
+        return;
+    }
+    update_run_view(*window);
+    refresh_protocols();
+}
+
+void UiController::abort_run() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    {
+        auto state = state_.borrow_mut();
+        // Stopping is never refused on the screen: a run that has ended stays as it is,
+        // and a failed protocol save has stopped the kiln all the same.
+        [[maybe_unused]] const auto aborted = state->runner.abort(kStoppedByUser);
+    }
+    update_run_view(*window);
+    refresh_protocols();
+}
+
+void UiController::finish_run() {
+    const auto window = window_.upgrade();
+    if (!window) return;
+    {
+        auto state = state_.borrow_mut();
+        if (is_active(state->runner.state())) {
+            [[maybe_unused]] const auto aborted = state->runner.abort(kLeftThroughMenu);
+        }
+        state->runner.reset();
+    }
+    refresh_protocols();
+    update_run_view(*window);
+    navigate(AppPage::Menu);
+}
+
+void UiController::update_run_view(WindowPort& window) {
+    omek_core::RunnerSnapshot snapshot;
+    {
+        const auto state = state_.borrow();
+        snapshot = state->runner.snapshot();
+    }
+    const RunnerState runner_state = snapshot.state;
+    const bool active = is_active(runner_state);
+
+    RunView& view = window.globals().run_view;
+    view.set_program_name(qstring(snapshot.program_name));
+    view.set_temperature(qstring(omek_core::format::temperature(snapshot.temperature_c)));
+    view.set_step_text(qstring("Schritt " + std::to_string(snapshot.step_index + 1) + " von " +
+                               std::to_string(snapshot.step_count) + ": " +
+                               snapshot.step_label));
+    view.set_elapsed(qstring(omek_core::format::clock(snapshot.elapsed_s)));
+    view.set_remaining(snapshot.hold_remaining_s
+                           ? qstring("Restzeit " + omek_core::format::clock(*snapshot.hold_remaining_s))
+                           : QString());
+    view.set_heater_on(snapshot.heater_on);
+    view.set_state_text(QString::fromUtf8(state_text(runner_state)));
+    view.set_show_ack(runner_state == RunnerState::WaitingAck);
+    view.set_ack_text(snapshot.pending_ack ? qstring(*snapshot.pending_ack) : QString());
+    view.set_can_skip(active);
+    view.set_active(active);
+
+    // The editor's preview shares the graph: while it is shown, a run would replace the
+    // edited program's curve within one tick of every change.
+    if (window.globals().navigation.page() != AppPage::ProgramEdit) graph::push_run(window, snapshot);
+}
+
+}  // namespace omek_ui::bridge

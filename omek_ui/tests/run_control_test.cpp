@@ -1,0 +1,375 @@
+#include "omek_core/format.hpp"
+#include "omek_core/program.hpp"
+#include "omek_core/program_file.hpp"
+#include "omek_core/runner.hpp"
+#include "omek_core/storage.hpp"
+#include "omek_core/tests/step_builders.hpp"
+#include "omek_ui/app.hpp"
+#include "omek_ui/tests/controller_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using omek_core::ProtocolStatus;
+using omek_core::RunnerState;
+using omek_ui::AppPage;
+
+// Starts, confirms, skips, stops and leaves runs through the window's callbacks, as the
+// run-select and run pages invoke them.
+class RunControl : public omek_ui::testing::ControllerFixture {
+protected:
+    omek_ui::RunView& view() { return globals().run_view; }
+    RunnerState runner_state() { return controller_->state().borrow()->runner.state(); }
+    omek_core::ProtocolRun only_protocol() {
+        const auto runs = omek_core::ProtocolStore{protocols_dir()}.list();
+        EXPECT_TRUE(runs.has_value());
+        EXPECT_EQ(runs->size(), 1u);
+        return runs->empty() ? omek_core::ProtocolRun{} : runs->front();
+    }
+};
+
+// Start, a hold of `hold_min` minutes at the kiln's temperature, end; nothing to confirm.
+omek_core::Program holding(double hold_min) {
+    omek_core::Program program = omek_core::Program::create("Halten");
+    program.steps = {omek_test::start(), omek_test::hold(hold_min), omek_test::end()};
+    return program;
+}
+
+TEST_F(RunControl, StartingTheExampleShowsItsFirstConfirmation) {
+    const QString id = store(omek_ui::app::example_program());
+    make_controller(true);
+    globals().navigation.set_page(AppPage::RunSelect);
+    globals().navigation.set_status_message(QStringLiteral("alt"));
+
+    globals().program_list.start(id);
+
+    EXPECT_EQ(globals().navigation.page(), AppPage::Run);
+    EXPECT_EQ(status_line(), QStringLiteral("alt"));  // set directly: the line stays
+    EXPECT_EQ(view().program_name(), QStringLiteral("Beispiel Glasur"));
+    EXPECT_EQ(view().step_text(), QStringLiteral("Schritt 1 von 5: Start"));
+    EXPECT_EQ(view().ack_text(), QStringLiteral("Start: Ofen beladen"));
+    EXPECT_TRUE(view().show_ack());
+    EXPECT_EQ(view().state_text(), QStringLiteral("Warte auf Bestätigung"));
+    EXPECT_EQ(view().temperature(), QStringLiteral("20 °C"));
+    EXPECT_EQ(view().elapsed(), QStringLiteral("0:00"));
+    EXPECT_EQ(view().remaining(), QString());
+    EXPECT_TRUE(view().active());
+    EXPECT_TRUE(view().can_skip());
+    EXPECT_FALSE(view().heater_on());
+    EXPECT_FALSE(globals().graph_data.planned_path().isEmpty());
+    EXPECT_EQ(globals().graph_data.cursor(), 0.0f);
+    EXPECT_EQ(only_protocol().status, ProtocolStatus::Running);
+}
+
+TEST_F(RunControl, ConfirmingAndOneTickAtSpeedTenHeats) {
+    settings_.sim_speed = 10.0;
+    const QString id = store(omek_ui::app::example_program());
+    auto controller = make_controller(true);
+    globals().program_list.start(id);
+
+    view().confirm_ack();
+    EXPECT_EQ(view().state_text(), QStringLiteral("Läuft"));
+    EXPECT_FALSE(view().show_ack());
+    EXPECT_EQ(view().ack_text(), QString());
+    controller->tick();
+    EXPECT_EQ(view().step_text(), QStringLiteral("Schritt 2 von 5: Heizen"));
+    EXPECT_EQ(view().elapsed(), QStringLiteral("0:01"));
+    EXPECT_TRUE(view().heater_on());
+    EXPECT_EQ(status_line(), QString());
+}
+
+TEST_F(RunControl, StartingWhileARunIsActiveIsRefused) {
+    const QString first = store(omek_ui::app::example_program());
+    const QString second = store(holding(1.0));
+    make_controller(true);
+    globals().program_list.start(first);
+    const auto before = controller_->state().borrow()->runner.snapshot();
+    globals().navigation.set_page(AppPage::RunSelect);
+
+    globals().program_list.start(second);
+
+    EXPECT_EQ(status_line(), QStringLiteral("Start: Runner läuft bereits"));
+    EXPECT_EQ(globals().navigation.page(), AppPage::RunSelect);
+    EXPECT_EQ(controller_->state().borrow()->runner.snapshot(), before);
+}
+
+TEST_F(RunControl, StartingAfterAFinishedRunResetsTheRunnerFirst) {
+    const QString first = store(holding(1.0));
+    const QString second = store(omek_ui::app::example_program());
+    make_controller(true);
+    globals().program_list.start(first);
+    view().skip();
+    view().skip();
+    view().skip();
+    ASSERT_EQ(runner_state(), RunnerState::Finished);
+    EXPECT_EQ(view().state_text(), QStringLiteral("Fertig"));
+
+    globals().navigation.set_page(AppPage::RunSelect);
+    globals().program_list.start(second);
+    EXPECT_EQ(globals().navigation.page(), AppPage::Run);
+    EXPECT_EQ(view().step_text(), QStringLiteral("Schritt 1 von 5: Start"));
+    EXPECT_EQ(view().program_name(), QStringLiteral("Beispiel Glasur"));
+    EXPECT_EQ(status_line(), QString());
+}
+
+TEST_F(RunControl, StartWithAnIdThatIsNotAUuidOrHasNoFile) {
+    make_controller(true);
+    globals().navigation.set_page(AppPage::RunSelect);
+    for (const char* id : {"", "kein-uuid", "6fa459ea-ee8a-4ca4-894e-db77e160355"}) {
+        globals().program_list.start(QString::fromUtf8(id));
+        EXPECT_EQ(status_line(), QString()) << id;
+        EXPECT_EQ(globals().navigation.page(), AppPage::RunSelect) << id;
+    }
+    // Other text forms of a UUID are read; the program is looked up by its canonical id.
+    globals().program_list.start(QStringLiteral("{6FA459EA-EE8A-4CA4-894E-DB77E160355E}"));
+    EXPECT_EQ(status_line(),
+              QStringLiteral("Start: Programm nicht gefunden: 6fa459ea-ee8a-4ca4-894e-db77e160355e"));
+    EXPECT_EQ(globals().navigation.page(), AppPage::RunSelect);
+    EXPECT_EQ(runner_state(), RunnerState::Idle);
+}
+
+TEST_F(RunControl, StartOfAnInvalidOrUnreadableProgram) {
+    make_controller(true);
+    globals().navigation.set_page(AppPage::RunSelect);
+
+    // Stored by hand: no store writes a program without its end step.
+    omek_core::Program invalid = holding(1.0);
+    invalid.steps.pop_back();
+    std::ofstream(programs_dir() / (invalid.id.to_string() + ".json"))
+        << *omek_core::program_file::write(invalid);
+    globals().program_list.start(QString::fromStdString(invalid.id.to_string()));
+    EXPECT_EQ(status_line(), QStringLiteral("Start: Validierung: Letzter Schritt muss vom Typ Ende sein"));
+    EXPECT_EQ(globals().navigation.page(), AppPage::RunSelect);
+
+    const omek_core::Program unreadable = holding(1.0);
+    std::ofstream(programs_dir() / (unreadable.id.to_string() + ".json")) << "{";
+    globals().program_list.start(QString::fromStdString(unreadable.id.to_string()));
+    EXPECT_TRUE(status_line().startsWith(QStringLiteral("Start: JSON-Fehler: ")))
+        << status_line().toStdString();
+    EXPECT_EQ(runner_state(), RunnerState::Idle);
+    EXPECT_EQ(globals().navigation.page(), AppPage::RunSelect);
+}
+
+TEST_F(RunControl, ConfirmingOrSkippingWithoutARunSaysWhy) {
+    make_controller(true);
+    view().confirm_ack();
+    EXPECT_EQ(status_line(), QStringLiteral("Bestätigung: Runner ist nicht im Zustand WaitingAck"));
+    view().skip();
+    EXPECT_EQ(status_line(),
+              QStringLiteral("Überspringen: Überspringen nur während Running oder WaitingAck möglich"));
+}
+
+TEST_F(RunControl, ConfirmingARunningStepSaysWhyAndKeepsTheView) {
+    const QString id = store(holding(1.0));
+    make_controller(true);
+    globals().program_list.start(id);
+    view().set_state_text(QStringLiteral("unverändert"));
+    view().confirm_ack();
+    EXPECT_EQ(status_line(), QStringLiteral("Bestätigung: Runner ist nicht im Zustand WaitingAck"));
+    EXPECT_EQ(view().state_text(), QStringLiteral("unverändert"));
+}
+
+TEST_F(RunControl, SkippingRefreshesTheViewAndTheProtocolList) {
+    const QString id = store(holding(1.0));
+    make_controller(true);
+    globals().program_list.start(id);
+    ASSERT_EQ(globals().protocol_view.protocols().size(), 0u);  // listed before the start
+    view().skip();
+    EXPECT_EQ(view().step_text(), QStringLiteral("Schritt 2 von 3: Halten"));
+    ASSERT_EQ(globals().protocol_view.protocols().size(), 1u);
+    EXPECT_EQ(globals().protocol_view.protocols()[0].title, QStringLiteral("Halten — läuft"));
+}
+
+TEST_F(RunControl, StopOnARunningAndOnAFinishedRun) {
+    const QString id = store(holding(1.0));
+    make_controller(true);
+    globals().program_list.start(id);
+    view().abort();
+    EXPECT_EQ(view().state_text(), QStringLiteral("Abgebrochen"));
+    EXPECT_FALSE(view().active());
+    EXPECT_EQ(globals().navigation.page(), AppPage::Run);
+    const auto aborted = only_protocol();
+    EXPECT_EQ(aborted.status, ProtocolStatus::Aborted);
+    ASSERT_FALSE(aborted.events.empty());
+    const auto* reason = aborted.events.back().get_if<omek_core::ProtocolEvent::Aborted>();
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->reason, "Vom Benutzer gestoppt");
+    EXPECT_EQ(globals().protocol_view.protocols()[0].title, QStringLiteral("Halten — abgebrochen"));
+
+    // Once more on the ended run: attempted, refused silently, nothing rewritten.
+    view().abort();
+    EXPECT_EQ(status_line(), QString());
+    EXPECT_EQ(only_protocol(), aborted);
+
+    // Without any run at all.
+    controller_->state().borrow_mut()->runner.reset();
+    view().abort();
+    EXPECT_EQ(status_line(), QString());
+}
+
+TEST_F(RunControl, LeavingDuringARunAbortsItAndReturnsToTheMenu) {
+    const QString id = store(omek_ui::app::example_program());
+    make_controller(true);
+    globals().program_list.start(id);
+    globals().navigation.set_status_message(QStringLiteral("alt"));
+
+    view().finish();
+
+    EXPECT_EQ(globals().navigation.page(), AppPage::Menu);
+    EXPECT_EQ(status_line(), QString());
+    EXPECT_EQ(runner_state(), RunnerState::Idle);
+    EXPECT_EQ(view().state_text(), QStringLiteral("Bereit"));
+    EXPECT_EQ(view().step_text(), QStringLiteral("Schritt 1 von 0: "));
+    EXPECT_EQ(view().program_name(), QString());
+    EXPECT_FALSE(view().active());
+    EXPECT_FALSE(view().can_skip());
+    EXPECT_EQ(globals().graph_data.time_label(), QStringLiteral("Zeit"));
+    EXPECT_EQ(globals().graph_data.cursor(), -1.0f);
+    EXPECT_EQ(globals().graph_data.planned_path(), QString());
+
+    const auto run = only_protocol();
+    EXPECT_EQ(run.status, ProtocolStatus::Aborted);
+    const auto* reason = run.events.back().get_if<omek_core::ProtocolEvent::Aborted>();
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->reason, "Beendet über Menü");
+    ASSERT_EQ(globals().protocol_view.protocols().size(), 1u);
+    EXPECT_EQ(globals().protocol_view.protocols()[0].title,
+              QStringLiteral("Beispiel Glasur — abgebrochen"));
+}
+
+TEST_F(RunControl, LeavingAfterTheEndKeepsTheStoredProtocol) {
+    const QString id = store(holding(1.0));
+    make_controller(true);
+    globals().program_list.start(id);
+    view().skip();
+    view().skip();
+    view().skip();
+    const auto finished = only_protocol();
+    ASSERT_EQ(finished.status, ProtocolStatus::Finished);
+    view().finish();
+    EXPECT_EQ(only_protocol(), finished);
+    EXPECT_EQ(globals().navigation.page(), AppPage::Menu);
+    EXPECT_EQ(runner_state(), RunnerState::Idle);
+}
+
+TEST_F(RunControl, RemainingTimeOfAHold) {
+    settings_.sim_speed = 10.0;  // one simulated second per tick
+    const QString id = store(holding(1.0));
+    auto controller = make_controller(true);
+    globals().program_list.start(id);
+    for (int i = 0; i < 200; ++i) {
+        const auto remaining = controller->state().borrow()->runner.hold_remaining_s();
+        if (remaining && *remaining <= 45.0) break;
+        EXPECT_EQ(view().remaining().isEmpty(), !remaining.has_value());
+        controller->tick();
+    }
+    EXPECT_EQ(view().step_text(), QStringLiteral("Schritt 2 von 3: Halten"));
+    EXPECT_EQ(view().remaining(), QStringLiteral("Restzeit 0:45"));
+}
+
+TEST_F(RunControl, TheTickRefreshesTheViewWhileRunningOrWhileTheRunPageIsShown) {
+    const QString id = store(omek_ui::app::example_program());
+    auto controller = make_controller(true);
+    globals().program_list.start(id);  // waits for "Ofen beladen"
+
+    struct Case {
+        const char* name;
+        AppPage page;
+        bool confirm_first;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"waiting, on the menu", AppPage::Menu, false, "x"},
+        {"waiting, on the run page", AppPage::Run, false, "Warte auf Bestätigung"},
+        {"running, on the protocols", AppPage::Protocols, true, "Läuft"},
+    };
+    for (const Case& c : cases) {
+        if (c.confirm_first) view().confirm_ack();
+        globals().navigation.set_page(c.page);
+        view().set_state_text(QStringLiteral("x"));
+        controller->tick();
+        EXPECT_EQ(view().state_text(), QString::fromUtf8(c.shown)) << c.name;
+    }
+
+    // An idle runner is drawn only on the run page.
+    view().finish();
+    view().set_state_text(QStringLiteral("x"));
+    controller->tick();
+    EXPECT_EQ(view().state_text(), QStringLiteral("x"));
+    globals().navigation.set_page(AppPage::Run);
+    controller->tick();
+    EXPECT_EQ(view().state_text(), QStringLiteral("Bereit"));
+}
+
+// The file-size limit lets the first, small protocol save through and stops the second,
+// which carries the long confirmation text; SIGXFSZ is ignored, so the write fails with
+// EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+TEST_F(RunControl, AStartWhoseSecondProtocolSaveFailsIsShownAsARun) {
+    omek_core::Program program = omek_core::Program::create("Lange Notiz");
+    program.steps = {
+        omek_core::Step::start(
+            omek_core::MarkerStep{.notify = true, .note = std::string(20000, 'n')}),
+        omek_test::heat_at(200.0, 60.0),
+        omek_test::end(),
+    };
+    const QString id = store(program);
+    make_controller(true);
+    globals().navigation.set_page(AppPage::RunSelect);
+    {
+        const FileSizeLimit limit(4096);
+        globals().program_list.start(id);
+    }
+    EXPECT_EQ(runner_state(), RunnerState::WaitingAck);
+    EXPECT_TRUE(status_line().startsWith(QStringLiteral("Start: Speicher: IO-Fehler: ")))
+        << status_line().toStdString();
+    EXPECT_EQ(globals().navigation.page(), AppPage::Run);
+    EXPECT_EQ(view().state_text(), QStringLiteral("Warte auf Bestätigung"));
+    EXPECT_TRUE(view().active());
+    // The first save went through: the run's protocol exists, without its first step yet.
+    const auto run = only_protocol();
+    EXPECT_EQ(run.events.size(), 1u);
+}
+
+TEST_F(RunControl, WithoutAWindowNothingHappens) {
+    const QString id = store(omek_ui::app::example_program());
+    auto controller = make_controller(true);
+    window_.reset();
+    controller->start_run(id.toStdString());
+    controller->confirm_ack();
+    controller->abort_run();
+    controller->finish_run();
+    EXPECT_EQ(runner_state(), RunnerState::Idle);
+    EXPECT_FALSE(fs::exists(protocols_dir()) && !fs::is_empty(protocols_dir()));
+}
+
+}  // namespace
