@@ -171,6 +171,7 @@ TEST(StatusBar, ShowsTheStatusTextsInOrderFlushRight) {
 }
 
 TEST(StatusBar, RunningProgramItemComesAndGoesWithTheRun) {
+    MessageLog log;
     Bar b = open_with_status();
     ASSERT_NE(b.bar, nullptr);
     const double width_before = b.bar->width();
@@ -196,6 +197,7 @@ TEST(StatusBar, RunningProgramItemComesAndGoesWithTheRun) {
     flush_deferred_deletes();
     EXPECT_EQ(find_item(b.bar, u"runningItem"), nullptr);
     EXPECT_NEAR(b.bar->width(), width_before, 1e-3);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
 TEST(StatusBar, EmptyTextsGiveZeroWidthItemsAndTheBarsStillShow) {

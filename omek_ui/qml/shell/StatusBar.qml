@@ -18,7 +18,9 @@ Rectangle {
     readonly property var placements: BoxLayout.solve(cells, preferred_width, 0, Metrics.spacing_m)
     // Alignment end: the cells are packed against the right end.
     readonly property real offset: width - preferred_width
-    readonly property int first_fixed_cell: RunView.active ? 1 : 0
+    // Counted from the placements themselves: while the run flag changes, the cells read
+    // either the old list or the new one, never one flag with the other list.
+    readonly property int first_fixed_cell: placements.length - 3
 
     color: "transparent"
     implicitWidth: preferred_width
