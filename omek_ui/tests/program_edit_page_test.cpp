@@ -1,0 +1,396 @@
+#include "omek_ui/tests/window_harness.hpp"
+
+#include <QFont>
+#include <QQuickItem>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QMetaObject>
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace {
+
+using omek_ui::AppPage;
+using omek_ui::ProgramEditor;
+using omek_ui::StepListItem;
+using namespace omek_ui::testing;
+
+// `count` steps: a start, heating steps and an end, each with its own index.
+std::vector<StepListItem> steps(int count) {
+    std::vector<StepListItem> items;
+    for (int i = 0; i < count; ++i) {
+        const bool first = i == 0;
+        const bool last = i == count - 1;
+        const QString label = first ? "Start" : last ? "Ende" : "Heizen";
+        items.push_back({.details = QStringLiteral("Schritt ") + QString::number(i),
+                         .kind = first ? "start" : last ? "end" : "heat",
+                         .title = QString::number(i + 1) + ". " + label,
+                         .index = i,
+                         .editable = !first && !last,
+                         .notify = first});
+    }
+    return items;
+}
+
+// The main window on the edit page with a program of `count` steps and no selection.
+std::shared_ptr<omek_ui::AppWindow> edit_window(int count = 4) {
+    auto app = open_app_window();
+    if (!app) return app;
+    auto& editor = app->globals().program_editor;
+    editor.set_name("Glasur");
+    editor.set_total_text("Gesamt 9:30");
+    editor.set_steps(steps(count));
+    app->globals().navigation.set_page(AppPage::ProgramEdit);
+    settle(app->window());
+    return app;
+}
+
+QQuickItem* page_of(omek_ui::AppWindow& app) { return find_item(app.window(), u"programEditPage"); }
+
+std::vector<QQuickItem*> rows(QQuickItem* page) { return find_items(page, u"stepRow"); }
+
+void expect_near_rect(const QRectF& actual, const QRectF& expected, const char* what,
+                      double tolerance = 0.01) {
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << what;
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << what;
+    EXPECT_NEAR(actual.width(), expected.width(), tolerance) << what;
+    EXPECT_NEAR(actual.height(), expected.height(), tolerance) << what;
+}
+
+void wheel(QQuickWindow* window, QPointF at, int notches) {
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+    settle(window);
+}
+
+TEST(ProgramEditPage, TheListKeepsItsPlaceOverNewAndDelete) {
+    MessageLog log;
+    auto app = edit_window(20);
+    ASSERT_NE(app, nullptr);
+    auto& editor = app->globals().program_editor;
+    int count = 20;
+    editor.on_add_step([&] {
+        editor.set_steps(steps(++count));
+        editor.set_selected(count - 2);
+        editor.set_selected_editable(true);
+    });
+    editor.on_remove_step([&] {
+        editor.set_steps(steps(--count));
+        editor.set_selected(-1);
+        editor.set_selected_editable(false);
+    });
+    QQuickItem* page = page_of(*app);
+    QQuickItem* list = find_item(page, u"stepList");
+    ASSERT_NE(list, nullptr);
+    wheel(app->window(), centre(list), -3);
+    const double scrolled = list->property("contentY").toDouble();
+    EXPECT_NEAR(scrolled, 3 * 56, 0.01);
+
+    tap(app->window(), centre(find_item(page, u"addButton")));
+    EXPECT_EQ(rows(page).size() > 0, true);
+    EXPECT_NEAR(list->property("contentY").toDouble(), scrolled, 0.01);
+    tap(app->window(), centre(find_item(page, u"removeButton")));
+    EXPECT_NEAR(list->property("contentY").toDouble(), scrolled, 0.01);
+
+    // At the end of the list, a deletion pulls the position back to the new end.
+    wheel(app->window(), centre(list), -100);
+    const double end = list->property("contentY").toDouble();
+    EXPECT_NEAR(end, 20 * 56 - list->height(), 0.01);
+    editor.set_selected(3);
+    editor.set_selected_editable(true);
+    settle(app->window());
+    tap(app->window(), centre(find_item(page, u"removeButton")));
+    EXPECT_NEAR(list->property("contentY").toDouble(), 19 * 56 - list->height(), 0.01);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+TEST(ProgramEditPage, GeometryAtTheDefaultCanvas) {
+    MessageLog log;
+    auto app = edit_window();
+    ASSERT_NE(app, nullptr);
+    QQuickItem* page = page_of(*app);
+    ASSERT_NE(page, nullptr);
+    expect_near_rect(scene_rect(page), QRectF(22, 76, 980, 630), "page");
+    const QPointF origin = scene_rect(page).topLeft();
+    const auto local = [&](const char16_t* name) {
+        QQuickItem* item = find_item(page, name);
+        EXPECT_NE(item, nullptr) << QString::fromUtf16(name).toStdString();
+        return item ? scene_rect(item).translated(-origin) : QRectF();
+    };
+
+    QQuickItem* total = find_item(page, u"totalText");
+    const double total_width = std::ceil(total->property("implicitWidth").toDouble());
+    EXPECT_EQ(total->property("text").toString(), QStringLiteral("Gesamt 9:30"));
+    EXPECT_EQ(total->property("font").value<QFont>().pixelSize(), 15);
+    EXPECT_TRUE(total->property("font").value<QFont>().bold());
+    EXPECT_EQ(total->property("color").value<QColor>(), QColor("#a3aeb7"));
+    expect_near_rect(local(u"nameBox"), QRectF(0, 0, 980 - 8 - total_width, 44), "name box");
+    expect_near_rect(local(u"totalText"), QRectF(980 - total_width, 0, total_width, 44), "total");
+    expect_near_rect(local(u"listBox"), QRectF(0, 52, 486, 390), "list box");
+    expect_near_rect(local(u"stepList"), QRectF(0, 52, 486, 390), "list");
+    expect_near_rect(local(u"buttonRow"), QRectF(0, 450, 486, 44), "button row");
+    const char16_t* buttons[] = {u"addButton", u"copyButton", u"upButton", u"downButton",
+                                 u"removeButton"};
+    for (int i = 0; i < 5; ++i) {
+        expect_near_rect(local(buttons[i]), QRectF(i * 98.0, 450, 94, 44), "button");
+    }
+    expect_near_rect(local(u"stepDetail"), QRectF(494, 52, 486, 442), "panel");
+    expect_near_rect(local(u"graph"), QRectF(0, 502, 980, 128), "graph");
+
+    QQuickItem* box = find_item(page, u"nameBox");
+    EXPECT_EQ(box->property("color").value<QColor>(), QColor("#1e252c"));
+    EXPECT_NEAR(box->property("radius").toReal(), 10, 0.001);
+    QObject* border = box->property("border").value<QObject*>();
+    EXPECT_NEAR(border->property("width").toReal(), 1, 0.001);
+    EXPECT_EQ(border->property("color").value<QColor>(), QColor("#313c46"));
+    QQuickItem* input = find_item(page, u"nameInput");
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("Glasur"));
+    EXPECT_EQ(input->property("font").value<QFont>().pixelSize(), 18);
+    EXPECT_TRUE(input->property("font").value<QFont>().bold());
+    expect_near_rect(local(u"nameInput"), QRectF(14, 0, 980 - 8 - total_width - 28, 44), "input");
+
+    QQuickItem* graph = find_item(page, u"graph");
+    EXPECT_EQ(graph->property("title").toString(), QStringLiteral("Soll-Profil"));
+    EXPECT_FALSE(graph->property("show_actual").toBool());
+    QQuickItem* list_box = find_item(page, u"listBox");
+    EXPECT_EQ(list_box->property("color").value<QColor>(), QColor("#1e252c"));
+
+    // The step list's bar is always shown, 14 px over the rows' right edge; rows are as
+    // wide as the list and 56 high, from the top.
+    QQuickItem* bar = find_item(page, u"verticalScrollBar");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_NEAR(bar->width(), 14, 0.01);
+    EXPECT_NEAR(scene_rect(bar).right(), scene_rect(list_box).right(), 0.5);
+    EXPECT_FALSE(find_item(page, u"horizontalScrollBar")->isVisible());
+    const auto found = rows(page);
+    ASSERT_EQ(found.size(), 4u);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        expect_near_rect(scene_rect(found[i]).translated(-origin),
+                         QRectF(0, 52 + 56.0 * static_cast<double>(i), 486, 56), "row");
+    }
+    EXPECT_EQ(find_item(found[1], u"title")->property("text").toString(), QStringLiteral("2. Heizen"));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+TEST(ProgramEditPage, TheStepButtonsFollowTheSelection) {
+    struct Case {
+        const char* name;
+        int selected;
+        bool editable;
+    };
+    const Case cases[] = {{"none", -1, false}, {"first", 0, false}, {"last", 3, false},
+                          {"interior", 1, true}};
+    for (const Case& c : cases) {
+        MessageLog log;
+        auto app = edit_window();
+        ASSERT_NE(app, nullptr);
+        auto& editor = app->globals().program_editor;
+        QStringList calls;
+        editor.on_add_step([&] { calls << "add"; });
+        editor.on_duplicate_step([&] { calls << "copy"; });
+        editor.on_move_step_up([&] { calls << "up"; });
+        editor.on_move_step_down([&] { calls << "down"; });
+        editor.on_remove_step([&] { calls << "remove"; });
+        editor.set_selected(c.selected);
+        editor.set_selected_editable(c.editable);
+        settle(app->window());
+        QQuickItem* page = page_of(*app);
+        const std::pair<const char16_t*, const char*> buttons[] = {
+            {u"addButton", "Neu"}, {u"copyButton", "Kopie"}, {u"upButton", "▲"},
+            {u"downButton", "▼"}, {u"removeButton", "Löschen"}};
+        for (const auto& [name, text] : buttons) {
+            QQuickItem* button = find_item(page, name);
+            EXPECT_EQ(button->property("text").toString(), QString::fromUtf8(text));
+            EXPECT_TRUE(button->property("compact").toBool());
+            EXPECT_FALSE(button->property("primary").toBool());
+            EXPECT_EQ(button->property("danger").toBool(), name == std::u16string_view(u"removeButton"));
+            const bool enabled = name == std::u16string_view(u"addButton") || c.editable;
+            EXPECT_EQ(button->isEnabled(), enabled) << c.name << " " << text;
+            tap(app->window(), centre(button));
+        }
+        const QStringList expected = c.editable
+            ? QStringList{"add", "copy", "up", "down", "remove"} : QStringList{"add"};
+        EXPECT_EQ(calls, expected) << c.name;
+        // The marked row.
+        const auto found = rows(page);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i]->property("selected").toBool(), static_cast<int>(i) == c.selected)
+                << c.name << " row " << i;
+        }
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
+}
+
+TEST(ProgramEditPage, TheSelectionFollowsTheStepsOwnIndex) {
+    MessageLog log;
+    auto app = edit_window();
+    ASSERT_NE(app, nullptr);
+    auto& editor = app->globals().program_editor;
+    std::vector<StepListItem> items = steps(4);
+    items[0].index = 5;
+    items[1].index = 3;
+    items[2].index = 3;
+    items[3].index = 7;
+    editor.set_steps(items);
+    std::vector<int> asked;
+    editor.on_select_step([&](int index) { asked.push_back(index); });
+    QQuickItem* page = page_of(*app);
+    struct Case {
+        int selected;
+        std::vector<bool> marked;
+    };
+    for (const Case& c : {Case{3, {false, true, true, false}}, Case{5, {true, false, false, false}},
+                          Case{0, {false, false, false, false}},
+                          Case{-1, {false, false, false, false}},
+                          Case{99, {false, false, false, false}}}) {
+        editor.set_selected(c.selected);
+        settle(app->window());
+        const auto found = rows(page);
+        ASSERT_EQ(found.size(), 4u);
+        std::vector<bool> marked;
+        for (QQuickItem* row : found) marked.push_back(row->property("selected").toBool());
+        EXPECT_EQ(marked, c.marked) << c.selected;
+    }
+    for (QQuickItem* row : rows(page)) tap(app->window(), centre(row));
+    EXPECT_EQ(asked, (std::vector<int>{5, 3, 3, 7}));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+TEST(ProgramEditPage, ALongerTotalTextNarrowsTheNameBox) {
+    auto app = edit_window();
+    ASSERT_NE(app, nullptr);
+    QQuickItem* page = page_of(*app);
+    QQuickItem* box = find_item(page, u"nameBox");
+    QQuickItem* total = find_item(page, u"totalText");
+    const double box_before = box->width();
+    const double total_before = total->width();
+    app->globals().program_editor.set_total_text("Gesamt 123:45:07 · sehr lange Angabe der Dauer");
+    app->globals().program_editor.set_name(QString("Ein sehr langer Name ").repeated(8));
+    settle(app->window());
+    const double grown = total->width() - total_before;
+    EXPECT_GT(grown, 100);
+    EXPECT_NEAR(box->width(), box_before - grown, 0.01);
+    EXPECT_NEAR(scene_rect(total).right(), scene_rect(page).right(), 0.01);
+    EXPECT_EQ(total->property("lineCount").toInt(), 1);
+    EXPECT_FALSE(total->property("truncated").toBool());
+    // The name stays one line inside its field, cut off by it.
+    QQuickItem* input = find_item(page, u"nameInput");
+    EXPECT_GT(input->property("contentWidth").toDouble(), input->width());
+    EXPECT_NEAR(input->property("contentHeight").toDouble(),
+                QFontMetricsF(input->property("font").value<QFont>()).height(), 1.0);
+    EXPECT_TRUE(input->clip());
+    EXPECT_NEAR(input->height(), 44, 0.01);
+}
+
+TEST(ProgramEditPage, TheNameFieldShowsItsFocusAndAsksForLetters) {
+    MessageLog log;
+    auto app = edit_window();
+    ASSERT_NE(app, nullptr);
+    auto& editor = app->globals().program_editor;
+    editor.write_step_kind("heat");
+    editor.set_step_ramp_mode("rate");
+    editor.set_step_target_text("200");
+    editor.set_selected(1);
+    settle(app->window());
+    QQuickItem* page = page_of(*app);
+    QQuickItem* target = find_item(find_item(page, u"targetField"), u"input");
+    tap(app->window(), centre(target));
+    ASSERT_TRUE(target->hasActiveFocus());
+    EXPECT_TRUE(app->globals().keyboard.numeric());
+
+    QQuickItem* box = find_item(page, u"nameBox");
+    QQuickItem* input = find_item(page, u"nameInput");
+    const auto border = [&] {
+        return box->property("border").value<QObject*>()->property("color").value<QColor>();
+    };
+    EXPECT_EQ(border(), QColor("#313c46"));
+    tap(app->window(), centre(input));
+    ASSERT_TRUE(input->hasActiveFocus());
+    EXPECT_FALSE(app->globals().keyboard.numeric());
+    EXPECT_EQ(border(), QColor("#64b5f6"));
+    EXPECT_NE(find_item(app->window(), u"letterLayout"), nullptr);
+    QTest::keyClick(app->window(), Qt::Key_End);
+    QTest::keyClick(app->window(), '2');
+    EXPECT_EQ(editor.name(), QStringLiteral("Glasur2"));
+
+    // Leaving the field does not switch the layout back.
+    input->setFocus(false);
+    settle(app->window());
+    EXPECT_FALSE(app->globals().keyboard.numeric());
+    EXPECT_EQ(border(), QColor("#313c46"));
+    // The controller's write replaces the text.
+    editor.set_name("Andere");
+    settle(app->window());
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("Andere"));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+// A number typed into the target field and not ended with "Fertig": whatever the operator
+// touches next that asks the controller for something, the typed value is committed first.
+TEST(ProgramEditPage, ATouchAfterTypingCommitsTheValueFirst) {
+    enum class Then { Save, Back, Row, Button };
+    for (const Then then : {Then::Save, Then::Back, Then::Row, Then::Button}) {
+        MessageLog log;
+        auto app = edit_window();
+        ASSERT_NE(app, nullptr);
+        auto& editor = app->globals().program_editor;
+        QStringList calls;
+        editor.on_commit_value([&](const QString& field, const QString& text) {
+            calls << "commit " + field + " " + text;
+        });
+        editor.on_save([&] { calls << "save"; });
+        editor.on_select_step([&](int index) { calls << "select " + QString::number(index); });
+        editor.on_add_step([&] { calls << "add"; });
+        app->globals().navigation.on_back([&] { calls << "back"; });
+        editor.write_step_kind("heat");
+        editor.set_step_ramp_mode("rate");
+        editor.set_step_target_text("200");
+        editor.set_selected(1);
+        settle(app->window());
+        QQuickItem* page = page_of(*app);
+        QQuickItem* target = find_item(find_item(page, u"targetField"), u"input");
+        tap(app->window(), centre(target));
+        ASSERT_TRUE(target->hasActiveFocus());
+        ASSERT_NE(find_item(app->window(), u"onScreenKeyboard"), nullptr);
+        QTest::keyClick(app->window(), Qt::Key_End);
+        QTest::keyClick(app->window(), '5');
+
+        switch (then) {
+        case Then::Save:
+            tap(app->window(), centre(find_item(app->window(), u"saveButton")));
+            EXPECT_EQ(calls, (QStringList{"commit target 2005", "save"}));
+            break;
+        case Then::Back:
+            // The numeric pad lies over "Zurück": its click, as a touch between the keys
+            // would give it.
+            QMetaObject::invokeMethod(find_item(app->window(), u"backButton"), "clicked");
+            settle(app->window());
+            EXPECT_EQ(calls, (QStringList{"commit target 2005", "back"}));
+            break;
+        case Then::Row:
+            tap(app->window(), centre(rows(page)[2]));
+            EXPECT_EQ(calls, (QStringList{"commit target 2005", "select 2"}));
+            break;
+        case Then::Button:
+            // "Neu" lies under the pad too.
+            QMetaObject::invokeMethod(find_item(page, u"addButton"), "clicked");
+            settle(app->window());
+            EXPECT_EQ(calls, (QStringList{"commit target 2005", "add"}));
+            break;
+        }
+        EXPECT_FALSE(target->hasActiveFocus());
+        EXPECT_EQ(find_item(app->window(), u"onScreenKeyboard"), nullptr);
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
+}
+
+}  // namespace
