@@ -1,3 +1,5 @@
+#include "omek_ui/app.hpp"
+#include "omek_ui/bridge/controller.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QFont>
@@ -10,6 +12,10 @@
 #include <QMetaObject>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -391,6 +397,182 @@ TEST(ProgramEditPage, ATouchAfterTypingCommitsTheValueFirst) {
         EXPECT_EQ(find_item(app->window(), u"onScreenKeyboard"), nullptr);
         EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
     }
+}
+
+// A key of the on-screen keyboard by its label.
+QQuickItem* key_cap(QQuickWindow* window, const QString& label) {
+    QQuickItem* keyboard = find_item(window, u"onScreenKeyboard");
+    if (keyboard == nullptr) return nullptr;
+    for (const char16_t* name : {u"keyCap", u"specialKey"}) {
+        for (QQuickItem* cap : find_items(keyboard, name)) {
+            QQuickItem* text = find_item(cap, u"label");
+            if (text != nullptr && text->property("text").toString() == label) return cap;
+        }
+    }
+    return nullptr;
+}
+
+void press_keys(QQuickWindow* window, const QStringList& labels) {
+    for (const QString& label : labels) {
+        QQuickItem* cap = key_cap(window, label);
+        ASSERT_NE(cap, nullptr) << label.toStdString();
+        tap(window, centre(cap));
+    }
+}
+
+// The row of the page whose title is `title`.
+QQuickItem* row_titled(QQuickItem* page, const QString& title) {
+    for (QQuickItem* row : rows(page)) {
+        if (find_item(row, u"title")->property("text").toString() == title) return row;
+    }
+    return nullptr;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The editor as a new operator tries it, with the real controller on a fresh data
+// directory: open the example program, change a target on the pad, add, move and delete a
+// step, type a hold time and save at once, leave, and find the values again.
+TEST(ProgramEditPage, TriedAsANewUserWould) {
+    MessageLog log;
+    application();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "omek-program-edit-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = pattern;
+    {
+        auto data = omek_ui::app::prepare_data(root / "data");
+        ASSERT_TRUE(data.has_value());
+        auto created = omek_ui::AppWindow::create();
+        ASSERT_TRUE(created.has_value());
+        std::shared_ptr<omek_ui::AppWindow> app = *created;
+        auto controller = omek_ui::bridge::UiController::create(
+            omek_ui::app::window_handle(*app), data->settings, data->deploy_config);
+        controller->install();
+        QQuickWindow* window = app->window();
+        window->resize(1024, 800);
+        window->show();
+        settle(window);
+        auto& globals = app->globals();
+        auto& editor = globals.program_editor;
+
+        const auto open_example = [&] {
+            QQuickItem* programs = find_item(window, u"programsPage");
+            EXPECT_NE(programs, nullptr);
+            if (programs == nullptr) return static_cast<QQuickItem*>(nullptr);
+            const auto found = find_items(programs, u"programRow");
+            EXPECT_EQ(found.size(), 1u);
+            EXPECT_EQ(find_item(found[0], u"name")->property("text").toString(),
+                      QStringLiteral("Beispiel Glasur"));
+            tap(window, centre(find_item(found[0], u"editButton")));
+            EXPECT_EQ(globals.navigation.page(), AppPage::ProgramEdit);
+            return find_item(window, u"programEditPage");
+        };
+
+        tap(window, centre(find_item(window, u"programsButton")));
+        ASSERT_EQ(globals.navigation.page(), AppPage::Programs);
+        QQuickItem* page = open_example();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(find_item(page, u"nameInput")->property("text").toString(),
+                  QStringLiteral("Beispiel Glasur"));
+        EXPECT_EQ(rows(page).size(), 5u);
+        EXPECT_NE(find_item(page, u"hint"), nullptr);
+
+        // "2. Heizen", then 250 on the pad instead of 200.
+        QQuickItem* heat = row_titled(page, "2. Heizen");
+        ASSERT_NE(heat, nullptr);
+        const QString details_before = find_item(heat, u"details")->property("text").toString();
+        tap(window, centre(heat));
+        ASSERT_EQ(editor.selected(), 1);
+        EXPECT_TRUE(heat->property("selected").toBool());
+        QQuickItem* target = find_item(find_item(page, u"targetField"), u"input");
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->property("text").toString(), QStringLiteral("200"));
+        tap(window, centre(target));
+        ASSERT_TRUE(target->hasActiveFocus());
+        ASSERT_NE(find_item(window, u"numericPad"), nullptr);
+        press_keys(window, {"⌫", "⌫", "⌫", "2", "5", "0"});
+        EXPECT_EQ(editor.step_target_text(), QStringLiteral("250"));
+        EXPECT_EQ(find_item(heat, u"details")->property("text").toString(), details_before);
+        press_keys(window, {"Fertig"});
+        EXPECT_EQ(find_item(window, u"onScreenKeyboard"), nullptr);
+        heat = row_titled(page, "2. Heizen");
+        ASSERT_NE(heat, nullptr);
+        EXPECT_TRUE(find_item(heat, u"details")->property("text").toString().contains("250"))
+            << find_item(heat, u"details")->property("text").toString().toStdString();
+        QQuickItem* band = find_item(page, u"bandBox");
+        ASSERT_NE(band, nullptr);
+        EXPECT_TRUE(band->property("text").toString().contains("250 °C"))
+            << band->property("text").toString().toStdString();
+        EXPECT_EQ(target->property("text").toString(), QStringLiteral("250"));
+
+        // "Neu" adds a heating step after it, "▼" moves it down, "Löschen" removes it.
+        tap(window, centre(find_item(page, u"addButton")));
+        EXPECT_EQ(rows(page).size(), 6u);
+        EXPECT_EQ(editor.selected(), 2);
+        ASSERT_NE(row_titled(page, "3. Heizen"), nullptr);
+        EXPECT_TRUE(row_titled(page, "3. Heizen")->property("selected").toBool());
+        tap(window, centre(find_item(page, u"downButton")));
+        EXPECT_EQ(editor.selected(), 3);
+        ASSERT_NE(row_titled(page, "4. Heizen"), nullptr);
+        EXPECT_TRUE(row_titled(page, "4. Heizen")->property("selected").toBool());
+        EXPECT_NE(row_titled(page, "3. Halten"), nullptr);
+        tap(window, centre(find_item(page, u"removeButton")));
+        EXPECT_EQ(rows(page).size(), 5u);
+        EXPECT_NE(row_titled(page, "4. Abkühlen"), nullptr);
+
+        // A hold time typed and "Speichern" at once, without "Fertig".
+        tap(window, centre(row_titled(page, "3. Halten")));
+        ASSERT_EQ(editor.selected(), 2);
+        QQuickItem* hold = find_item(find_item(page, u"holdField"), u"input");
+        ASSERT_NE(hold, nullptr);
+        EXPECT_EQ(hold->property("text").toString(), QStringLiteral("1"));
+        tap(window, centre(hold));
+        ASSERT_TRUE(hold->hasActiveFocus());
+        press_keys(window, {"⌫", "1", "5"});
+        EXPECT_EQ(editor.step_hold_text(), QStringLiteral("15"));
+        tap(window, centre(find_item(window, u"saveButton")));
+        EXPECT_EQ(globals.navigation.status_message(), QStringLiteral("Gespeichert"));
+        EXPECT_EQ(find_item(window, u"onScreenKeyboard"), nullptr);
+        EXPECT_EQ(hold->property("text").toString(), QStringLiteral("15"));
+
+        // "Zurück" leaves without asking: everything is saved.
+        tap(window, centre(find_item(window, u"backButton")));
+        EXPECT_FALSE(editor.show_changes_dialog());
+        ASSERT_EQ(globals.navigation.page(), AppPage::Programs);
+        EXPECT_EQ(globals.navigation.status_message(), QString());
+
+        // Opened again, the values are there, and in the file.
+        page = open_example();
+        ASSERT_NE(page, nullptr);
+        heat = row_titled(page, "2. Heizen");
+        ASSERT_NE(heat, nullptr);
+        EXPECT_TRUE(find_item(heat, u"details")->property("text").toString().contains("250"));
+        tap(window, centre(row_titled(page, "3. Halten")));
+        ASSERT_NE(find_item(page, u"holdField"), nullptr);
+        EXPECT_EQ(find_item(find_item(page, u"holdField"), u"input")->property("text").toString(),
+                  QStringLiteral("15"));
+        const auto programs_dir = root / "data" / "programs";
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(programs_dir)) {
+            files.push_back(entry.path());
+        }
+        ASSERT_EQ(files.size(), 1u);
+        const std::string text = file_text(files[0]);
+        EXPECT_NE(text.find("\"target_c\": 250"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"duration_min\": 15"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\"target_c\": 200"), std::string::npos) << text;
+
+        controller.reset();
+        app.reset();
+    }
+    std::filesystem::remove_all(root);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
 }  // namespace
