@@ -43,11 +43,13 @@ Program forty_steps() {
                     .target_c = target_c, .rate_c_per_min = 2.0, .time_unit = unit}));
                 break;
             case 1:
-                program.steps.push_back(Step::hold(HoldStep{.duration_min = 20.0, .time_unit = unit}));
+                program.steps.push_back(
+                    Step::hold(HoldStep{.duration_min = 20.0, .time_unit = unit}));
                 break;
             default:
                 target_c -= 30.0;
-                program.steps.push_back(Step::cool(RampStep{.target_c = target_c, .time_unit = unit}));
+                program.steps.push_back(
+                    Step::cool(RampStep{.target_c = target_c, .time_unit = unit}));
                 break;
         }
     }
@@ -75,10 +77,12 @@ public:
     UiController& controller() { return *controller_; }
 
     void report(benchmark::State& state) const {
-        state.counters["step_list_resets"] =
-            benchmark::Counter(static_cast<double>(resets), benchmark::Counter::kAvgIterations);
-        state.counters["step_list_row_changes"] =
-            benchmark::Counter(static_cast<double>(row_changes), benchmark::Counter::kAvgIterations);
+        const auto per_push = [](int count) {
+            return benchmark::Counter(static_cast<double>(count),
+                                      benchmark::Counter::kAvgIterations);
+        };
+        state.counters["step_list_resets"] = per_push(resets);
+        state.counters["step_list_row_changes"] = per_push(row_changes);
     }
 
     int resets = 0;

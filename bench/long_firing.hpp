@@ -1,7 +1,6 @@
 #pragma once
 
-// The long firing that the benchmarks run: a program of about 30 simulated hours and the
-// helpers that bring a runner to a given hour of it.
+// The long firing that the benchmarks drive, and the scratch data roots they write into.
 
 #include "omek_base/uuid.hpp"
 #include "omek_core/program.hpp"
@@ -9,21 +8,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace omek_bench {
 
+namespace fs = std::filesystem;
+using omek_core::HoldStep;
+using omek_core::MarkerStep;
+using omek_core::Program;
+using omek_core::ProgramRunner;
+using omek_core::RampStep;
+using omek_core::RunnerState;
+using omek_core::Step;
+
 // One tick of the controller at the default simulation speed (10): 0.1 s × 10.
-inline constexpr double kTick_s = 1.0;
+constexpr double kTick_s = 1.0;
 
 // A firing of about 30 simulated hours: slow heating ramps, long holds, a controlled
 // cooling slower than nature (the heater keeps switching) and a natural cooling.
-inline omek_core::Program long_firing() {
-    using omek_core::HoldStep;
-    using omek_core::MarkerStep;
-    using omek_core::RampStep;
-    using omek_core::Step;
-    omek_core::Program p = omek_core::Program::create("Steinzeug 30 h");
+inline Program long_firing() {
+    Program p = Program::create("Steinzeug 30 h");
     p.steps = {
         Step::start(MarkerStep{}),
         Step::heat(RampStep{.target_c = 100.0, .rate_c_per_min = 1.0}),
@@ -44,38 +49,37 @@ inline omek_core::Program long_firing() {
 class ScratchRoot {
 public:
     ScratchRoot()
-        : path_(std::filesystem::temp_directory_path() /
+        : path_(fs::temp_directory_path() /
                 ("omek_bench_" + omek_base::Uuid::new_v4().to_string())) {}
     ~ScratchRoot() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        fs::remove_all(path_, ignored);
     }
     ScratchRoot(const ScratchRoot&) = delete;
     ScratchRoot& operator=(const ScratchRoot&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const fs::path& path() const { return path_; }
 
 private:
-    std::filesystem::path path_;
+    fs::path path_;
 };
 
 // Starts the long firing on `runner` and ticks it for `hours` simulated hours, or until
 // it stops running. False when the start is refused.
-inline bool run_long_firing(omek_core::ProgramRunner& runner, double hours) {
+inline bool run_long_firing(ProgramRunner& runner, double hours) {
     if (!runner.start(long_firing())) {
         return false;
     }
     const auto ticks = static_cast<std::int64_t>(hours * 3600.0 / kTick_s);
-    for (std::int64_t i = 0; i < ticks && runner.state() == omek_core::RunnerState::Running;
-         ++i) {
+    for (std::int64_t i = 0; i < ticks && runner.state() == RunnerState::Running; ++i) {
         runner.tick(kTick_s);
     }
     return true;
 }
 
 // A runner that has run the long firing for `hours` simulated hours.
-inline omek_core::ProgramRunner runner_after(const std::filesystem::path& root, double hours) {
-    omek_core::ProgramRunner runner(root);
+inline ProgramRunner runner_after(const fs::path& root, double hours) {
+    ProgramRunner runner(root);
     run_long_firing(runner, hours);
     return runner;
 }

@@ -1,5 +1,4 @@
 #include "bench/long_firing.hpp"
-#include "omek_base/uuid.hpp"
 #include "omek_core/program.hpp"
 #include "omek_core/runner.hpp"
 

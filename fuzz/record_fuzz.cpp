@@ -1,4 +1,4 @@
-// Feeds arbitrary text to the JSON reader and to the three record readers of the stored
+// Feeds arbitrary text to the JSON reader and to the record readers of the stored
 // files, and checks what must hold for every text they accept: writing the record and
 // reading it back gives the same record, and writing that again the same bytes.
 #include "omek_base/json.hpp"
@@ -6,6 +6,7 @@
 #include "omek_core/program_file.hpp"
 #include "omek_core/protocol_file.hpp"
 #include "omek_core/settings.hpp"
+#include "omek_deploy/versions.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,20 @@ void check_settings(std::string_view text) {
             "settings changed on their way through the file");
 }
 
+void check_versions(std::string_view text) {
+    auto versions = omek_deploy::versions::parse(text);
+    if (!versions) {
+        require(versions.error().position().line > 0, "a versions error without position");
+        return;
+    }
+    auto written = omek_deploy::versions::write(*versions);
+    require(written.has_value(), "read versions could not be written");
+    auto again = omek_deploy::versions::parse(*written);
+    require(again.has_value(), "written versions do not read");
+    require(*again == *versions, "versions changed on their way through the file");
+    require(omek_deploy::versions::write(*again) == written, "versions text is not stable");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_program(text);
     check_protocol(text);
     check_settings(text);
+    check_versions(text);
     return 0;
 }

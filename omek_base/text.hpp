@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text helpers shared by the firing core and the system services: Unicode trimming and
 // lower-casing of UTF-8 text, and the number texts that people read and files store.
@@ -20,6 +21,11 @@ std::string_view trim(std::string_view text);
 
 // True when `text` is empty after trim(): empty, or white space only.
 bool is_blank(std::string_view text);
+
+// The lines of `text`: split at each line feed, a carriage return removed only where it
+// stands right before a line feed, a last line without a line feed kept, nothing after a
+// final line feed (so "" gives no line and "a\n" one). The lines view into `text`.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 // The full Unicode lower-case mapping of UTF-8 text, the same on every device (no
 // language-specific rules; "Σ" at the end of a word becomes the final sigma "ς").

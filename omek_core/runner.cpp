@@ -235,15 +235,13 @@ void ProgramRunner::push_ist_sample() {
     }
 }
 
-void ProgramRunner::simulate_kiln(double dt_s) {
+double ProgramRunner::simulated_temperature_c(double dt_s) const {
     // The operation order is kept as written so every machine computes the same last bits:
     // the temperatures end up in the protocol files in shortest round-trip form.
     if (heater_on_) {
-        temperature_c_ = temperature_c_ + dt_s / 60.0 * heat_rate_;
-    } else {
-        temperature_c_ =
-            ambient_c_ + std::exp(-kCoolingPerMinute * dt_s / 60.0) * (temperature_c_ - ambient_c_);
+        return temperature_c_ + dt_s / 60.0 * heat_rate_;
     }
+    return ambient_c_ + std::exp(-kCoolingPerMinute * dt_s / 60.0) * (temperature_c_ - ambient_c_);
 }
 
 bool ProgramRunner::run_step_logic(const Step& step, double dt_s) {
@@ -295,8 +293,15 @@ std::vector<RunnerEvent> ProgramRunner::tick(double dt_s) {
         return events;
     }
 
+    // A finite span can still be long enough to heat the kiln beyond every finite number
+    // (a hand-edited simulation speed near 1e306); such a span is refused like one that is
+    // not finite.
+    const double simulated_c = simulated_temperature_c(dt_s);
+    if (!std::isfinite(simulated_c)) {
+        return events;
+    }
     const bool heater_during_span = heater_on_;
-    simulate_kiln(dt_s);
+    temperature_c_ = simulated_c;
     elapsed_s_ += dt_s;
 
     since_ist_sample_s_ += dt_s;

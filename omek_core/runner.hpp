@@ -170,7 +170,8 @@ public:
     // Advances the run by `dt_s` simulated seconds: simulates the kiln with the heater state
     // decided before, records history points and a temperature sample every 30 simulated
     // seconds, applies the current step's heater logic and completes at most one step.
-    // Does nothing (and reports nothing) when dt_s is not a finite number above 0, or when
+    // Does nothing (and reports nothing) when dt_s is not a finite number above 0 or would
+    // take the kiln temperature beyond the finite numbers, or when
     // the state is not Running: the kiln and the run time stand still while the runner is
     // idle, waits for a confirmation, has finished or was aborted. The protocol is saved when a step completed; a failed save is
     // ignored. Never fails.
@@ -231,7 +232,8 @@ private:
     void begin_step_execution();
     bool advance_to_next_step(std::vector<RunnerEvent>& events);
     void push_ist_sample();
-    void simulate_kiln(double dt_s);
+    // The kiln temperature after `dt_s` more seconds with the current heater state.
+    double simulated_temperature_c(double dt_s) const;
     // Applies the current step's heater logic for the next span; true when it completed.
     bool run_step_logic(const Step& step, double dt_s);
     std::expected<void, StorageError> save_protocol() const;

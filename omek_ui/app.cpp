@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::string_view kDataDir = "data";
 
-// Qt's largest window side; a larger request would overflow its int sizes.
-constexpr std::uint32_t kMaxWindowSide = (1u << 24) - 1;
+// The design sides that the window shows; others give the default design.
+constexpr std::uint32_t kMinDisplaySide = 320;
+constexpr std::uint32_t kMaxDisplaySide = 8192;
 
 // Writes the whole line to standard error, also when it is interrupted part-way.
 void write_to_stderr(std::string_view line) {
@@ -53,30 +54,14 @@ char* qt_argv[] = {qt_program_name, nullptr};
 
 }  // namespace
 
-float AppWindowPort::scale_factor() const {
-    return static_cast<float>(window_->window()->devicePixelRatio());
-}
-
-QSize AppWindowPort::physical_size() const {
-    const QQuickWindow* window = window_->window();
-    const qreal ratio = window->devicePixelRatio();
-    return QSize(qRound(window->width() * ratio), qRound(window->height() * ratio));
-}
-
-void AppWindowPort::request_logical_size(std::uint32_t width, std::uint32_t height) {
-    window_->window()->resize(static_cast<int>(std::min(width, kMaxWindowSide)),
-                              static_cast<int>(std::min(height, kMaxWindowSide)));
-}
-
-void AppWindowPort::send_key_event(QKeyEvent& event) {
-    QCoreApplication::sendEvent(window_->window(), &event);
-}
-
 bridge::WindowHandle window_handle(AppWindow& window) {
     return bridge::WindowHandle([weak = window.as_weak()]() -> std::shared_ptr<bridge::WindowPort> {
         auto upgraded = weak.upgrade();
         if (!upgraded) return nullptr;
-        return std::make_shared<AppWindowPort>(std::move(upgraded));
+        // The port lives inside the window: sharing the window's ownership costs the tick
+        // no allocation.
+        bridge::WindowPort* port = &upgraded->port();
+        return std::shared_ptr<bridge::WindowPort>(std::move(upgraded), port);
     });
 }
 
@@ -124,6 +109,14 @@ std::expected<StartData, StartupError> prepare_data(const std::filesystem::path&
     return data;
 }
 
+omek_core::DisplaySettings usable_display(const omek_core::DisplaySettings& display) {
+    const auto usable = [](std::uint32_t side) {
+        return side >= kMinDisplaySide && side <= kMaxDisplaySide;
+    };
+    if (usable(display.width_px) && usable(display.height_px)) return display;
+    return omek_core::DisplaySettings{};
+}
+
 void apply_display_settings(bridge::WindowPort& window, std::uint32_t width_px,
                             std::uint32_t height_px) {
     Metrics& metrics = window.globals().metrics;
@@ -147,9 +140,8 @@ std::expected<void, StartupError> run() {
     if (!window) return std::unexpected(StartupError{window.error().message()});
 
     {
-        AppWindowPort port(*window);
-        const omek_core::DisplaySettings display = data->settings.display;
-        apply_display_settings(port, display.width_px, display.height_px);
+        const omek_core::DisplaySettings display = usable_display(data->settings.display);
+        apply_display_settings((*window)->port(), display.width_px, display.height_px);
     }
 
     auto controller = bridge::UiController::create(window_handle(**window),

@@ -29,22 +29,6 @@ struct StartData {
     omek_deploy::DeployConfig deploy_config;
 };
 
-// The main window as the controller sees it: its globals, scale factor, device-pixel
-// size, the request for a logical size and key-event dispatch.
-class AppWindowPort final : public bridge::WindowPort {
-public:
-    explicit AppWindowPort(std::shared_ptr<AppWindow> window) : window_(std::move(window)) {}
-
-    SharedGlobals& globals() override { return window_->globals(); }
-    float scale_factor() const override;
-    QSize physical_size() const override;
-    void request_logical_size(std::uint32_t width, std::uint32_t height) override;
-    void send_key_event(QKeyEvent& event) override;
-
-private:
-    std::shared_ptr<AppWindow> window_;
-};
-
 // A weak handle of the main window for the controller; it gives the window back only on
 // the window's thread and only while the window exists.
 bridge::WindowHandle window_handle(AppWindow& window);
@@ -59,6 +43,12 @@ omek_core::Program example_program();
 // stored programs and stores the example program when there is none. Fails when a
 // directory cannot be created, the listing fails or the example cannot be stored.
 std::expected<StartData, StartupError> prepare_data(const std::filesystem::path& data_dir);
+
+// The display that the window can show: `display` itself when both sides are 320 to 8192
+// pixels, else the default design of 1024 × 800. A side outside that range would leave
+// the window empty (0 × 0) or make the renderer fail at every start (100000 × 100000); the
+// settings file keeps what it says.
+omek_core::DisplaySettings usable_display(const omek_core::DisplaySettings& display);
 
 // Writes the design canvas into Metrics (design_width, design_height, scale 1.0) and asks
 // the window for the logical size width_px × height_px.

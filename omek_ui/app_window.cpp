@@ -1,6 +1,7 @@
 #include "omek_ui/app_window.hpp"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <charconv>
 
 // The QML module Omek is a static plugin; this pulls it into every program that opens a
@@ -21,6 +23,9 @@ namespace {
 // The module's files live under qrc:/Omek/.
 constexpr auto kModuleRoot = "qrc:/";
 constexpr auto kWindowUrl = "qrc:/Omek/AppWindow.qml";
+
+// Qt's largest window side; a larger request would overflow its int sizes.
+constexpr std::uint32_t kMaxWindowSide = (1u << 24) - 1;
 
 std::string error_text(const QList<QQmlError>& errors) {
     QString text;
@@ -38,6 +43,27 @@ std::string error_text(const QList<QQmlError>& errors) {
 void prepare_engine(QQmlEngine& engine, SharedGlobals& globals) {
     engine.addImportPath(QString::fromLatin1(kModuleRoot));
     globals.attach(engine);
+}
+
+SharedGlobals& AppWindowPort::globals() { return window_.globals(); }
+
+float AppWindowPort::scale_factor() const {
+    return static_cast<float>(window_.window()->devicePixelRatio());
+}
+
+QSize AppWindowPort::physical_size() const {
+    const QQuickWindow* window = window_.window();
+    const qreal ratio = window->devicePixelRatio();
+    return QSize(qRound(window->width() * ratio), qRound(window->height() * ratio));
+}
+
+void AppWindowPort::request_logical_size(std::uint32_t width, std::uint32_t height) {
+    window_.window()->resize(static_cast<int>(std::min(width, kMaxWindowSide)),
+                             static_cast<int>(std::min(height, kMaxWindowSide)));
+}
+
+void AppWindowPort::send_key_event(QKeyEvent& event) {
+    QCoreApplication::sendEvent(window_.window(), &event);
 }
 
 std::shared_ptr<AppWindow> WeakAppWindow::upgrade() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "omek_ui/bridge/window_port.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
 
 class QQmlEngine;
@@ -26,6 +27,22 @@ struct WindowError {
 void prepare_engine(QQmlEngine& engine, SharedGlobals& globals);
 
 class AppWindow;
+
+// The main window as the controller sees it: its globals, scale factor, device-pixel
+// size, the request for a logical size and key-event dispatch. Owned by its window.
+class AppWindowPort final : public bridge::WindowPort {
+public:
+    explicit AppWindowPort(AppWindow& window) : window_(window) {}
+
+    SharedGlobals& globals() override;
+    float scale_factor() const override;
+    QSize physical_size() const override;
+    void request_logical_size(std::uint32_t width, std::uint32_t height) override;
+    void send_key_event(QKeyEvent& event) override;
+
+private:
+    AppWindow& window_;
+};
 
 // A weak handle of the main window: it gives the window back only on the thread that
 // created the window and only while the window exists.
@@ -75,6 +92,9 @@ public:
     // The title of the current page (`Navigation.page`), as the header row shows it.
     QString page_title() const;
 
+    // The window as the controller sees it; lives as long as the window.
+    bridge::WindowPort& port() { return port_; }
+
     // The window's globals; the controller writes them and installs the handlers.
     SharedGlobals& globals() { return globals_; }
     const SharedGlobals& globals() const { return globals_; }
@@ -86,6 +106,7 @@ private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     std::thread::id owner_;
+    AppWindowPort port_{*this};
 };
 
 }  // namespace omek_ui

@@ -3,6 +3,7 @@
 #include "omek_base/text.hpp"
 #include "omek_base/utf8.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 constexpr float kQualityScale = 70.0f;
 constexpr float kThreeBars = 0.66f;
 constexpr float kTwoBars = 0.33f;
+
+// Failed entry reads in a row after which a directory listing gives up.
+constexpr int kMaxEntryFailures = 8;
 
 // The whole content of a small kernel file. Their sizes read as 0, so read to the end.
 std::optional<std::string> read_small_file(const fs::path& path) {
@@ -107,22 +111,34 @@ std::string_view network_label(NetworkKind kind) {
 
 std::vector<Interface> read_interfaces(const fs::path& class_net) {
     std::vector<Interface> interfaces;
-    std::error_code error;
-    fs::directory_iterator it(class_net, error);
-    if (error) return interfaces;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error) break;
-        const std::string name = it->path().filename().native();
-        if (name == "lo" || !omek_base::is_valid_utf8(name)) continue;
-        const fs::path entry = class_net / name;
+    DIR* dir = ::opendir(class_net.c_str());
+    if (dir == nullptr) return interfaces;
+    // An entry that cannot be read is passed over and the listing goes on with the next.
+    // A directory that keeps failing ends the listing after a few attempts instead of
+    // holding up the tick.
+    int failures_in_a_row = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            if (errno == 0 || ++failures_in_a_row >= kMaxEntryFailures) break;
+            continue;
+        }
+        failures_in_a_row = 0;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || name == "lo" || !omek_base::is_valid_utf8(name)) {
+            continue;
+        }
+        const fs::path path = class_net / name;
         Interface interface;
-        if (const auto operstate = read_small_file(entry / "operstate")) {
+        if (const auto operstate = read_small_file(path / "operstate")) {
             interface.up = omek_base::trim(*operstate) == "up";
         }
         std::error_code dir_error;
-        interface.wireless = fs::is_directory(entry / "wireless", dir_error);
+        interface.wireless = fs::is_directory(path / "wireless", dir_error);
         interfaces.push_back(interface);
     }
+    ::closedir(dir);
     return interfaces;
 }
 

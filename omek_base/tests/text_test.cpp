@@ -8,11 +8,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using omek_base::fixed_decimal_text;
 using omek_base::is_blank;
 using omek_base::json_number_text;
 using omek_base::shortest_decimal_text;
+using omek_base::split_lines;
 using omek_base::to_lower;
 using omek_base::trim;
 
@@ -62,6 +65,30 @@ TEST(IsBlank, TrueForEmptyAndWhiteSpaceOnly) {
     EXPECT_TRUE(is_blank("\u00A0\t\u3000"));
     EXPECT_FALSE(is_blank(" a "));
     EXPECT_FALSE(is_blank("\u200B"));
+}
+
+TEST(SplitLines, SplitsAtLineFeedsAndDropsOnlyTheCarriageReturnBeforeOne) {
+    using Lines = std::vector<std::string_view>;
+    const struct {
+        const char* name;
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"one line without line feed", "a", {"a"}},
+        {"final line feed adds no line", "a\n", {"a"}},
+        {"lone line feed", "\n", {""}},
+        {"empty lines inside", "a\n\nb\n", {"a", "", "b"}},
+        {"last line kept", "a\nb", {"a", "b"}},
+        {"crlf", "a\r\nb\r\n", {"a", "b"}},
+        {"lone carriage return stays", "a\rb\n", {"a\rb"}},
+        {"carriage return at the end stays", "a\r", {"a\r"}},
+        {"only one carriage return removed", "a\r\r\n", {"a\r"}},
+        {"blanks kept", "  x  \n", {"  x  "}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(split_lines(c.text), c.lines) << c.name;
+    }
 }
 
 TEST(ToLower, UsesTheFullUnicodeMapping) {

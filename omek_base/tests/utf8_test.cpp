@@ -45,4 +45,31 @@ TEST(Utf8, GivesTheLengthOfTheSequenceAtAPosition) {
     EXPECT_EQ(omek_base::utf8_sequence_length(text, 2), 0u);
 }
 
+TEST(DecodeUtf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
+    const std::string r = "\uFFFD";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string decoded;
+    } cases[] = {
+        {"empty", "", ""},
+        {"well-formed unchanged", "Abkühlen \xE2\x82\xAC \xF0\x9F\x98\x80", "Abkühlen € 😀"},
+        {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"latin-1 byte", "K\xFChl", "K" + r + "hl"},
+        {"stray continuations one each", "\x80\x80", r + r},
+        {"three-byte sequence cut short is one", "a\xE2\x82", "a" + r},
+        {"four-byte sequence cut before a letter", "\xF0\x9F\x98x", r + "x"},
+        {"overlong lead and its continuation are two", "\xC0\x80", r + r},
+        {"overlong three bytes: lead alone, then two", "\xE0\x80\x80", r + r + r},
+        {"encoded surrogate: three", "\xED\xA0\x80", r + r + r},
+        {"above U+10FFFF: four", "\xF4\x90\x80\x80", r + r + r + r},
+        {"lead F5 and continuations", "\xF5\x80", r + r},
+        {"missing continuation keeps the next letter", "\xC3(", r + "("},
+        {"valid after invalid", "\xFF\xC3\xA4", r + "ä"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(omek_base::decode_utf8_lossy(c.text), c.decoded) << c.name;
+    }
+}
+
 }  // namespace

@@ -531,6 +531,24 @@ TEST_F(RunnerTest, SpansThatAreNotFinitePositiveNumbersChangeNothing) {
     }
 }
 
+TEST_F(RunnerTest, AFiniteSpanThatWouldHeatBeyondTheFiniteNumbersChangesNothing) {
+    // At the fastest heating of 6000 °C per minute, 1e307 s heat by 1e309 °C.
+    ASSERT_TRUE(runner_.start(program_of({start_step(false), heat_at(1000.0, 6000.0),
+                                          end_step(false, "")}))
+                    .has_value());
+    runner_.tick(1.0);
+    ASSERT_TRUE(runner_.heater_on());
+    ASSERT_EQ(runner_.heat_rate(), 6000.0);
+    const auto before = runner_.snapshot();
+    const auto events_before = runner_.protocol()->run.events.size();
+    EXPECT_TRUE(runner_.tick(1e307).empty());
+    EXPECT_EQ(runner_.snapshot(), before);
+    EXPECT_EQ(runner_.protocol()->run.events.size(), events_before);
+    // A long span that stays finite still runs.
+    EXPECT_FALSE(runner_.tick(1e300).empty());
+    EXPECT_TRUE(std::isfinite(runner_.temperature_c()));
+}
+
 // ---- Step kinds -------------------------------------------------------------------------
 
 TEST_F(RunnerTest, HoldStaysInItsBandAndEndsOnTime) {

@@ -214,12 +214,14 @@ void UiController::install() {
     if (auto window = window_.upgrade()) install_run(window->globals());
     if (auto window = window_.upgrade()) install_protocols(window->globals());
     if (auto window = window_.upgrade()) install_settings(window->globals());
+    if (auto window = window_.upgrade()) install_wifi(window->globals());
     if (auto window = window_.upgrade()) install_keyboard(window->globals());
 
     // The first push of view state.
     refresh_programs();
     refresh_protocols();
     push_settings();
+    if (auto window = window_.upgrade()) push_wifi(*window);
     if (auto window = window_.upgrade()) update_status_bar(*window);
 
     start_timer();
@@ -243,8 +245,10 @@ void UiController::install_editor(SharedGlobals& globals) {
     handle(editor, &ProgramEditor::on_add_step, &UiController::add_step);
     handle(editor, &ProgramEditor::on_duplicate_step, &UiController::duplicate_step);
     // The two arrows share one method that takes the direction.
-    editor.on_move_step_up([self = shared_from_this()] { guarded([&] { self->move_step(false); }); });
-    editor.on_move_step_down([self = shared_from_this()] { guarded([&] { self->move_step(true); }); });
+    editor.on_move_step_up(
+        [self = shared_from_this()] { guarded([&] { self->move_step(false); }); });
+    editor.on_move_step_down(
+        [self = shared_from_this()] { guarded([&] { self->move_step(true); }); });
     handle(editor, &ProgramEditor::on_remove_step, &UiController::remove_step);
     handle(editor, &ProgramEditor::on_set_step_kind, &UiController::set_step_kind);
     handle(editor, &ProgramEditor::on_set_ramp_mode, &UiController::set_ramp_mode);
@@ -272,6 +276,15 @@ void UiController::install_protocols(SharedGlobals& globals) {
 
 void UiController::install_settings(SharedGlobals& globals) {
     handle(globals.settings_view, &SettingsView::on_save, &UiController::save_settings);
+}
+
+void UiController::install_wifi(SharedGlobals& globals) {
+    handle(globals.wifi_view, &WifiView::on_scan, &UiController::scan_wifi_manually);
+    handle(globals.wifi_view, &WifiView::on_set_radio, &UiController::set_wifi_radio);
+    handle(globals.wifi_view, &WifiView::on_select, &UiController::select_network);
+    handle(globals.wifi_view, &WifiView::on_connect, &UiController::connect_wifi);
+    handle(globals.wifi_view, &WifiView::on_disconnect, &UiController::disconnect_wifi);
+    handle(globals.wifi_view, &WifiView::on_forget, &UiController::forget_wifi);
 }
 
 void UiController::install_keyboard(SharedGlobals& globals) {
@@ -348,9 +361,9 @@ void UiController::update_status_bar(WindowPort& window) {
     system_status.set_bars(network.bars);
 }
 
-void UiController::take_in_worker_events(WindowPort&) {
-    // The Wi-Fi and version workers report over channels that are drained here, the
-    // version channel first; neither worker exists yet.
+void UiController::take_in_worker_events(WindowPort& window) {
+    // The version channel comes first; its worker does not exist yet.
+    if (take_in_wifi_events()) push_wifi(window);
 }
 
 void UiController::advance_run(WindowPort& window) {
@@ -394,8 +407,8 @@ void UiController::enter_page(WindowPort& window, AppPage page) {
         case AppPage::Programs: refresh_programs(); break;
         case AppPage::Protocols: refresh_protocols(); break;
         case AppPage::Settings: push_settings(); break;
+        case AppPage::Wifi: scan_wifi(false); break;
         case AppPage::Versions:       // the versions page
-        case AppPage::Wifi:           // a scan without rescan
         case AppPage::Menu:
         case AppPage::Run:
         case AppPage::ProgramEdit:

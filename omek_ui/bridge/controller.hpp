@@ -5,6 +5,8 @@
 #include "omek_deploy/config.hpp"
 #include "omek_ui/bridge/editor.hpp"
 #include "omek_ui/bridge/state_cell.hpp"
+#include "omek_ui/bridge/wifi.hpp"
+#include "omek_ui/bridge/window_port.hpp"
 #include "omek_ui/globals/app_page.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
 #include "omek_ui/status.hpp"
@@ -20,31 +22,12 @@
 #include <string>
 #include <string_view>
 
-class QKeyEvent;
 class QTimer;
 
 // The controller: the one object through which the user interface reaches the rest of the
 // system. It installs a handler on every callback of the window globals, owns the
 // application state and writes the globals back. Everything here lives on the UI thread.
 namespace omek_ui::bridge {
-
-// What the controller uses of the main window. The real window is adapted in the start-up
-// module; tests give a fake.
-class WindowPort {
-public:
-    virtual ~WindowPort() = default;
-
-    // The window's globals.
-    virtual SharedGlobals& globals() = 0;
-    // Device pixels per logical pixel; 0 or less when the window does not know.
-    virtual float scale_factor() const = 0;
-    // The window's size in device pixels.
-    virtual QSize physical_size() const = 0;
-    // Asks the window system for a size in logical pixels; it may refuse or adjust it.
-    virtual void request_logical_size(std::uint32_t width, std::uint32_t height) = 0;
-    // Delivers a key event to the window, which passes it to the item with the focus.
-    virtual void send_key_event(QKeyEvent& event) = 0;
-};
 
 // A weak handle of the main window. It gives the window back only on the thread that
 // created the handle and only while the window exists; everywhere else it gives nullptr.
@@ -99,6 +82,9 @@ struct AppState {
     std::optional<std::chrono::steady_clock::time_point> last_status_update;
     status::NetworkKind network_kind = status::NetworkKind::Undetermined;
     std::uint8_t network_signal = 0;
+
+    // The Wi-Fi page's state and its workers' channel.
+    WifiState wifi;
 };
 
 // Interval of the periodic tick, and the simulated seconds one tick advances a run at a
@@ -303,6 +289,31 @@ public:
     // the error's text).
     void save_settings();
 
+    // --- Wi-Fi (wifi.cpp) ---
+
+    // Each request runs on a worker thread whose one event the tick takes in; while
+    // one runs, further requests are dropped (selecting a network still works).
+    // Starts a scan: with rescan when `manual` (the scan button), else a plain read
+    // (entering the page).
+    void scan_wifi(bool manual);
+    void set_wifi_radio(bool on);
+    // Selects `ssid` as given and clears the password field.
+    void select_network(std::string ssid);
+    // Connects to the selected network with the typed password, which only the worker
+    // then holds; nothing happens without a selected network of the list.
+    void connect_wifi();
+    // Disconnect and forget act on the selected network, else the connected one.
+    void disconnect_wifi();
+    void forget_wifi();
+    // Marks the Wi-Fi work busy with `text` as its status and log line and pushes the page;
+    // false, changing nothing, while a task runs.
+    bool begin_wifi_task(std::string text);
+    // Runs `task` on a detached worker that sends exactly one event.
+    void spawn_wifi_task(WifiTask task);
+    // Copies the Wi-Fi state into WifiView.
+    void push_wifi();
+    void push_wifi(WindowPort& window);
+
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }
     const StateCell<AppState>& state() const { return state_; }
@@ -316,6 +327,7 @@ private:
     void install_protocols(SharedGlobals& globals);
     void install_settings(SharedGlobals& globals);
     void install_keyboard(SharedGlobals& globals);
+    void install_wifi(SharedGlobals& globals);
 
     // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
     // callback's arguments, keeping the controller alive and stopping any exception at the
@@ -339,6 +351,11 @@ private:
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
+    // Applies every waiting Wi-Fi event; true when there was one.
+    bool take_in_wifi_events();
+    void scan_wifi_manually();
+    // The network that disconnect and forget act on.
+    std::optional<std::string> wifi_target() const;
     void advance_run(WindowPort& window);
 
     WindowHandle window_;

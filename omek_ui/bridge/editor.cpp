@@ -44,6 +44,9 @@ constexpr double kDefaultHoldMin = 30.0;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The position of a field's text in EditorState.field_texts.
+std::size_t slot(StepField field) { return static_cast<std::size_t>(field); }
+
 // The magnitude class of a decimal number that std::from_chars found out of range: true
 // when it is too large for a double, false when too small. `mantissa` is the digits with
 // an optional point, `exponent` the (saturated) value of the exponent part.
@@ -55,6 +58,13 @@ bool overflows(std::string_view mantissa, long long exponent) {
     const long long position = first < point ? static_cast<long long>(point - first) - 1
                                              : -static_cast<long long>(first - point);
     return position + exponent > 0;
+}
+
+// The band of the step at `index`: the first whose step_index equals it; nullptr for none.
+const StepBand* find_band(const omek_core::PlannedProfile& profile, std::size_t index) {
+    const auto band = std::find_if(profile.bands.begin(), profile.bands.end(),
+                                   [index](const StepBand& b) { return b.step_index == index; });
+    return band == profile.bands.end() ? nullptr : &*band;
 }
 
 bool notify_of(const Step& step) {
@@ -136,15 +146,14 @@ TimeUnit display_unit(const Step& step) {
     return TimeUnit::Minutes;
 }
 
-omek_core::PlannedProfile editor_profile(const Program& program) {
+omek_core::PlannedProfile planned_profile(const Program& program) {
     return omek_core::profile::planned_profile(program, kEditorStartC);
 }
 
 std::optional<StepBand> band_of(const Program& program, std::size_t index) {
-    const auto profile = editor_profile(program);
-    const auto band = std::find_if(profile.bands.begin(), profile.bands.end(),
-                                   [index](const StepBand& b) { return b.step_index == index; });
-    if (band == profile.bands.end()) return std::nullopt;
+    const auto profile = planned_profile(program);
+    const StepBand* band = find_band(profile, index);
+    if (!band) return std::nullopt;
     return *band;
 }
 
@@ -343,8 +352,10 @@ void UiController::create_program() {
     const auto window = window_.upgrade();
     if (!window) return;
     state_.borrow_mut()->editor =
-        EditorState{.selected = std::nullopt, .program = Program::create(std::string(kNewProgramName)),
-                    .last_saved = std::nullopt, .pending_page = std::nullopt};
+        EditorState{.selected = std::nullopt,
+                    .program = Program::create(std::string(kNewProgramName)),
+                    .last_saved = std::nullopt,
+                    .pending_page = std::nullopt};
     push_program_name();
     push_editor();
     window->globals().navigation.set_page(AppPage::ProgramEdit);
@@ -428,9 +439,9 @@ void UiController::unsaved_continue() {
 }
 
 UiController::EditorExit UiController::guard_editor_exit(WindowPort& window, AppPage page) {
-    if (window.globals().navigation.page() != AppPage::ProgramEdit || page == AppPage::ProgramEdit) {
-        return EditorExit::NotOpen;
-    }
+    const bool leaving = window.globals().navigation.page() == AppPage::ProgramEdit &&
+                         page != AppPage::ProgramEdit;
+    if (!leaving) return EditorExit::NotOpen;
     const std::string name = window.globals().program_editor.name().toStdString();
     {
         auto state = state_.borrow_mut();
@@ -523,22 +534,19 @@ std::optional<StepBand> UiController::selected_band() const {
 
 void UiController::select_step(int index) {
     const bool open = change_editor([index](EditorState& editor) {
-        const bool inside = index >= 0 && static_cast<std::size_t>(index) < editor.program.steps.size();
-        editor.selected = inside ? std::optional<std::size_t>(static_cast<std::size_t>(index))
-                                 : std::nullopt;
+        const auto position = static_cast<std::size_t>(index);
+        const bool inside = index >= 0 && position < editor.program.steps.size();
+        editor.selected = inside ? std::optional<std::size_t>(position) : std::nullopt;
     });
     if (open) push_editor();
 }
 
 void UiController::add_step() {
     const bool open = change_editor([](EditorState& editor) {
-        const auto profile = editor::editor_profile(editor.program);
+        const auto profile = editor::planned_profile(editor.program);
         std::optional<double> before_c;
         if (editor.selected_step()) {
-            const auto band = std::find_if(
-                profile.bands.begin(), profile.bands.end(),
-                [&](const StepBand& b) { return b.step_index == *editor.selected; });
-            if (band != profile.bands.end()) before_c = band->end_c;
+            if (const StepBand* band = find_band(profile, *editor.selected)) before_c = band->end_c;
         } else if (profile.bands.size() >= 2) {
             before_c = profile.bands[profile.bands.size() - 2].end_c;
         }
@@ -559,7 +567,9 @@ void UiController::add_step() {
 void UiController::duplicate_step() {
     const bool open = change_editor([](EditorState& editor) {
         if (!editor.selected_step()) return;
-        if (const auto copy = editor.program.duplicate_step(*editor.selected)) editor.selected = copy;
+        if (const auto copy = editor.program.duplicate_step(*editor.selected)) {
+            editor.selected = copy;
+        }
     });
     if (open) push_editor();
 }
@@ -687,7 +697,7 @@ void UiController::commit_value(const std::string& field, const std::string& tex
     bool rewrite = true;
     const bool open = change_editor([&](EditorState& editor) {
         // The field still shows what it was given: a rounded text, not the stored value.
-        if (text == editor.field_texts[static_cast<std::size_t>(*which)]) {
+        if (text == editor.field_texts[slot(*which)]) {
             rewrite = false;
             return;
         }
@@ -725,7 +735,8 @@ struct EditorView {
 
 StepListItem step_list_item(const Program& program, std::size_t index) {
     const Step& step = program.steps[index];
-    const std::string title = std::to_string(index + 1) + ". " + std::string(omek_core::label(step.kind()));
+    const std::string title =
+        std::to_string(index + 1) + ". " + std::string(omek_core::label(step.kind()));
     return StepListItem{
         .details = QString::fromStdString(step.details()),
         .kind = qt_text(omek_core::key(step.kind())),
@@ -752,13 +763,13 @@ std::array<std::string, kStepFieldCount> field_texts_of(const Step& step) {
     const RampStep* ramp = step.as_ramp();
     const HoldStep* hold = step.as_hold();
     std::array<std::string, kStepFieldCount> texts;
-    texts[static_cast<std::size_t>(StepField::Target)] = ramp ? number(ramp->target_c) : "";
-    texts[static_cast<std::size_t>(StepField::Rate)] =
+    texts[slot(StepField::Target)] = ramp ? number(ramp->target_c) : "";
+    texts[slot(StepField::Rate)] =
         number(ramp && ramp->rate_c_per_min ? *ramp->rate_c_per_min * p : 5.0 * p);
-    texts[static_cast<std::size_t>(StepField::Duration)] =
+    texts[slot(StepField::Duration)] =
         number(ramp && ramp->duration_min && !ramp->rate_c_per_min ? *ramp->duration_min / p
                                                                    : 10.0 / p);
-    texts[static_cast<std::size_t>(StepField::Hold)] =
+    texts[slot(StepField::Hold)] =
         number(hold ? hold->duration_min / p : kDefaultHoldMin / p);
     return texts;
 }
@@ -767,7 +778,9 @@ EditorView editor_view(const EditorState& editor) {
     const Program& program = editor.program;
     EditorView view;
     view.steps.reserve(program.steps.size());
-    for (std::size_t i = 0; i < program.steps.size(); ++i) view.steps.push_back(step_list_item(program, i));
+    for (std::size_t i = 0; i < program.steps.size(); ++i) {
+        view.steps.push_back(step_list_item(program, i));
+    }
 
     const Step* step = editor.selected_step();
     if (step) {
@@ -784,15 +797,11 @@ EditorView editor_view(const EditorState& editor) {
         view.field_texts = field_texts_of(*step);
     }
 
-    const auto profile = editor::editor_profile(program);
+    const auto profile = editor::planned_profile(program);
     view.total_text = "Gesamt " + omek_core::format::clock(profile.total_s);
-    if (step) {
-        const auto band = std::find_if(profile.bands.begin(), profile.bands.end(),
-                                       [&](const StepBand& b) { return b.step_index == *editor.selected; });
-        if (band != profile.bands.end()) {
-            view.band_text = editor::band_summary(*band, editor::display_unit(*step));
-            view.warning = editor::step_warning(*band).value_or(std::string());
-        }
+    if (const StepBand* band = step ? find_band(profile, *editor.selected) : nullptr) {
+        view.band_text = editor::band_summary(*band, editor::display_unit(*step));
+        view.warning = editor::step_warning(*band).value_or(std::string());
     }
     return view;
 }
@@ -823,10 +832,10 @@ void UiController::push_editor() {
     }
     editor.set_step_note(view.step ? qt_text(view.step->note) : QString());
     editor.set_step_ramp_mode(qt_text(view.step ? view.step->ramp_mode : "auto"));
-    editor.set_step_target_text(qt_text(view.field_texts[static_cast<std::size_t>(StepField::Target)]));
-    editor.set_step_rate_text(qt_text(view.field_texts[static_cast<std::size_t>(StepField::Rate)]));
-    editor.set_step_duration_text(qt_text(view.field_texts[static_cast<std::size_t>(StepField::Duration)]));
-    editor.set_step_hold_text(qt_text(view.field_texts[static_cast<std::size_t>(StepField::Hold)]));
+    editor.set_step_target_text(qt_text(view.field_texts[slot(StepField::Target)]));
+    editor.set_step_rate_text(qt_text(view.field_texts[slot(StepField::Rate)]));
+    editor.set_step_duration_text(qt_text(view.field_texts[slot(StepField::Duration)]));
+    editor.set_step_hold_text(qt_text(view.field_texts[slot(StepField::Hold)]));
     editor.set_total_text(qt_text(view.total_text));
     editor.set_step_band_text(qt_text(view.band_text));
     editor.set_step_warning(qt_text(view.warning));
@@ -837,7 +846,7 @@ void UiController::push_editor() {
     {
         const auto state = state_.borrow();
         if (!state->editor) return;
-        profile = editor::editor_profile(state->editor->program);
+        profile = editor::planned_profile(state->editor->program);
     }
     graph::push(*window, *profile, {}, std::nullopt);
 }

@@ -71,7 +71,7 @@ omek_core::TimeUnit display_unit(const omek_core::Step& step);
 
 // The planned profile of `program` from 20 °C, from which the editor takes its totals,
 // bands and preview.
-omek_core::PlannedProfile editor_profile(const omek_core::Program& program);
+omek_core::PlannedProfile planned_profile(const omek_core::Program& program);
 
 // The band of the step at `index` (the first whose step_index equals it) in the profile
 // of `program` from 20 °C; none when there is no such band.

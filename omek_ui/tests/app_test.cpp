@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +230,54 @@ Outcome run_program(const fs::path& directory, const std::string& platform) {
     return outcome;
 }
 
+// Starts the program in `directory` without any display and stops it again after
+// `seconds`; true when it was still running then, with nothing on its standard error.
+bool keeps_running(const fs::path& directory, int seconds, std::string& err) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        if (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
+            variable.starts_with("QT_QPA_PLATFORM=")) {
+            continue;
+        }
+        environment.push_back(variable);
+    }
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    std::string program = OMEK_EXECUTABLE;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (spawned != 0) {
+        ::close(pipe_fds[0]);
+        return false;
+    }
+    bool running = true;
+    int status = 0;
+    for (int i = 0; i < seconds * 10 && running; ++i) {
+        ::usleep(100'000);
+        running = ::waitpid(pid, &status, WNOHANG) == 0;
+    }
+    if (running) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    err = read_all(pipe_fds[0]);
+    return running;
+}
+
 bool is_one_error_line(const std::string& text) {
     return text.starts_with("Fehler: ") && text.size() > 9 && text.ends_with('\n') &&
            text.find('\n') == text.size() - 1;
@@ -251,6 +301,37 @@ TEST_F(WorkingDirectory, DataAsAFileEndsTheProgramWithOneErrorLine) {
     EXPECT_EQ(outcome.out, "");
 }
 
+TEST_F(WorkingDirectory, ADisplayTheWindowCannotShowStillStartsTheProgram) {
+    const std::string settings = R"({"display": {"width_px": 100000, "height_px": 100000}})";
+    write(data_ / "settings.json", settings);
+    std::string err;
+    EXPECT_TRUE(keeps_running(root_, 2, err));
+    EXPECT_EQ(err, "");
+    std::ifstream file(data_ / "settings.json", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), settings);
+}
+
+TEST(UsableDisplay, SidesFrom320To8192AreKept) {
+    using omek_core::DisplaySettings;
+    const struct {
+        DisplaySettings display;
+        DisplaySettings used;
+    } cases[] = {
+        {{800, 480}, {800, 480}},
+        {{320, 320}, {320, 320}},
+        {{8192, 8192}, {8192, 8192}},
+        {{319, 800}, {1024, 800}},
+        {{1024, 8193}, {1024, 800}},
+        {{0, 0}, {1024, 800}},
+        {{100000, 100000}, {1024, 800}},
+        {{4294967295u, 600}, {1024, 800}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(omek_ui::app::usable_display(c.display), c.used)
+            << c.display.width_px << " × " << c.display.height_px;
+    }
+}
+
 // --- the window ----------------------------------------------------------------------
 
 class StartedWindow : public WorkingDirectory {
@@ -263,9 +344,9 @@ protected:
         auto window = omek_ui::AppWindow::create();
         ASSERT_TRUE(window.has_value()) << window.error().message();
         window_ = *window;
-        omek_ui::app::AppWindowPort port(window_);
-        omek_ui::app::apply_display_settings(port, data->settings.display.width_px,
-                                             data->settings.display.height_px);
+        const auto display = omek_ui::app::usable_display(data->settings.display);
+        omek_ui::app::apply_display_settings(window_->port(), display.width_px,
+                                             display.height_px);
         controller_ = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*window_),
                                                             std::move(data->settings),
                                                             std::move(data->deploy_config));
@@ -307,6 +388,18 @@ TEST_F(StartedWindow, DisplaySettingsSizeTheCanvasAndTheWindow) {
     EXPECT_EQ(metrics.scale(), 1.0f);
     EXPECT_EQ(window_->window()->width(), 800);
     EXPECT_EQ(window_->window()->height(), 480);
+}
+
+TEST_F(StartedWindow, AnEmptyDisplayOpensTheDefaultDesign) {
+    write(data_ / "settings.json", R"({"display": {"width_px": 0, "height_px": 0}})");
+    start();
+    ASSERT_NE(window_, nullptr);
+    EXPECT_EQ(window_->globals().metrics.design_width(), 1024.0f);
+    EXPECT_EQ(window_->globals().metrics.design_height(), 800.0f);
+    EXPECT_EQ(window_->window()->width(), 1024);
+    EXPECT_EQ(window_->window()->height(), 800);
+    // The settings keep what the file says.
+    EXPECT_EQ(window_->globals().settings_view.resolution(), QStringLiteral("0 × 0 px"));
 }
 
 TEST_F(StartedWindow, MenuAndBackButtonsReachTheController) {

@@ -477,6 +477,12 @@ TEST_F(ControllerTest, NeitherTheKeyboardNorTheTimerKeepsTheController) {
     globals().run_view.on_finish({});
     globals().protocol_view.on_open({});
     globals().settings_view.on_save({});
+    globals().wifi_view.on_scan({});
+    globals().wifi_view.on_set_radio({});
+    globals().wifi_view.on_select({});
+    globals().wifi_view.on_connect({});
+    globals().wifi_view.on_disconnect({});
+    globals().wifi_view.on_forget({});
     EXPECT_TRUE(weak.expired());
     globals().keyboard.pressed(QStringLiteral("a"));  // still reaches the window
     EXPECT_EQ(window_->keys.size(), 2u);

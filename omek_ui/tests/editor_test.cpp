@@ -576,7 +576,8 @@ TEST_F(Editor, AnIdThatIsNoUuidOrHasNoReadableFileLeavesTheOpenProgram) {
     const std::string broken = omek_base::Uuid::new_v4().to_string();
     std::ofstream(programs_dir() / (broken + ".json")) << "{";
     globals().program_list.open(QString::fromStdString(broken));
-    EXPECT_TRUE(status_line().startsWith(QStringLiteral("Laden: JSON-Fehler: "))) << status_line().toStdString();
+    EXPECT_TRUE(status_line().startsWith(QStringLiteral("Laden: JSON-Fehler: ")))
+        << status_line().toStdString();
     EXPECT_EQ(editor_state()->program, before->program);
     EXPECT_EQ(editor().name(), QStringLiteral("Beispiel Glasur"));
 }
@@ -636,20 +637,23 @@ TEST_F(Editor, StepOperationsFollowTheirRules) {
         {"+ on 300 °C/h", {start_step(), heat_at(200, 5, TimeUnit::Hours), end_step()}, 1,
          [&](auto& e) { e.adjust_value(field("rate"), 1); },
          {start_step(), heat_at(200, 310.0 / 60.0, TimeUnit::Hours), end_step()}, 1},
-        {"+ on the rate of a timed ramp starts from 0", {start_step(), heat_in(200, 30), end_step()},
-         1, [&](auto& e) { e.adjust_value(field("rate"), 1); },
+        {"+ on the rate of a timed ramp starts from 0",
+         {start_step(), heat_in(200, 30), end_step()}, 1,
+         [&](auto& e) { e.adjust_value(field("rate"), 1); },
          {start_step(), heat_at(200, 1), end_step()}, 1},
         {"+ on a duration in hours", {start_step(), heat_in(200, 60, TimeUnit::Hours), end_step()},
          1, [&](auto& e) { e.adjust_value(field("duration"), 1); },
          {start_step(), heat_in(200, 90, TimeUnit::Hours), end_step()}, 1},
-        {"− on a duration of 10 s", {start_step(), heat_in(200, 10.0 / 60.0, TimeUnit::Seconds), end_step()},
-         1, [&](auto& e) { e.adjust_value(field("duration"), -1); },
+        {"− on a duration of 10 s",
+         {start_step(), heat_in(200, 10.0 / 60.0, TimeUnit::Seconds), end_step()}, 1,
+         [&](auto& e) { e.adjust_value(field("duration"), -1); },
          {start_step(), heat_in(200, 1.0 / 60.0, TimeUnit::Seconds), end_step()}, 1},
         {"+ on a hold in hours", {start_step(), hold_for(30, TimeUnit::Hours), end_step()}, 1,
          [&](auto& e) { e.adjust_value(field("hold"), 1); },
          {start_step(), hold_for(60, TimeUnit::Hours), end_step()}, 1},
         {"+ on the hold field of a ramp", {start_step(), heat200, end_step()}, 1,
-         [&](auto& e) { e.adjust_value(field("hold"), 1); }, {start_step(), heat200, end_step()}, 1},
+         [&](auto& e) { e.adjust_value(field("hold"), 1); }, {start_step(), heat200, end_step()},
+         1},
         {"+ without a selection", {start_step(), heat200, end_step()}, -1,
          [&](auto& e) { e.adjust_value(field("target"), 1); }, {start_step(), heat200, end_step()},
          std::nullopt},
@@ -657,8 +661,9 @@ TEST_F(Editor, StepOperationsFollowTheirRules) {
         {"0 as a rate", {start_step(), heat_in(200, 30), end_step()}, 1,
          [&](auto& e) { e.commit_value(field("rate"), field("0")); },
          {start_step(), heat_at(200, 0.01), end_step()}, 1},
-        {"0 as a duration in seconds", {start_step(), heat_at(200, 5, TimeUnit::Seconds), end_step()},
-         1, [&](auto& e) { e.commit_value(field("duration"), field("0")); },
+        {"0 as a duration in seconds",
+         {start_step(), heat_at(200, 5, TimeUnit::Seconds), end_step()}, 1,
+         [&](auto& e) { e.commit_value(field("duration"), field("0")); },
          {start_step(), heat_in(200, 1.0 / 60.0, TimeUnit::Seconds), end_step()}, 1},
         {"12,5 as a target", {start_step(), heat200, end_step()}, 1,
          [&](auto& e) { e.commit_value(field("target"), field("12,5")); },
@@ -730,7 +735,8 @@ TEST_F(Editor, StepOperationsFollowTheirRules) {
          {start_step(), hold30, end_step()}, 1},
         // removing, copying, moving
         {"removing the last interior step clears the selection", four, 3,
-         [](auto& e) { e.remove_step(); }, {start_step(), heat200, hold30, end_step()}, std::nullopt},
+         [](auto& e) { e.remove_step(); }, {start_step(), heat200, hold30, end_step()},
+         std::nullopt},
         {"removing an earlier step keeps the index", four, 1, [](auto& e) { e.remove_step(); },
          {start_step(), hold30, cool80, end_step()}, 1},
         {"the start step is not removed", four, 0, [](auto& e) { e.remove_step(); }, four, 0},
@@ -749,9 +755,11 @@ TEST_F(Editor, StepOperationsFollowTheirRules) {
          {Step::start(MarkerStep{.notify = true}), heat200, hold30, cool80, end_step()}, 0},
         {"a note is stored with its blanks", four, 4,
          [](auto& e) { e.commit_note(QStringLiteral(" kalt ")); },
-         {start_step(), heat200, hold30, cool80, Step::end(MarkerStep{.notify = true, .note = " kalt "})},
+         {start_step(), heat200, hold30, cool80,
+          Step::end(MarkerStep{.notify = true, .note = " kalt "})},
          4},
-        {"a ramp has no note", four, 1, [](auto& e) { e.commit_note(QStringLiteral("x")); }, four, 1},
+        {"a ramp has no note", four, 1, [](auto& e) { e.commit_note(QStringLiteral("x")); }, four,
+         1},
         {"notify on a ramp", four, 1, [](auto& e) { e.set_notify(true); },
          {start_step(), Step::heat(RampStep{.target_c = 200, .rate_c_per_min = 5, .notify = true}),
           hold30, cool80, end_step()}, 1},
@@ -761,7 +769,8 @@ TEST_F(Editor, StepOperationsFollowTheirRules) {
         // selecting
         {"an index past the end clears the selection", four, 2, [](auto& e) { e.select_step(5); },
          four, std::nullopt},
-        {"-1 clears the selection", four, 2, [](auto& e) { e.select_step(-1); }, four, std::nullopt},
+        {"-1 clears the selection", four, 2, [](auto& e) { e.select_step(-1); }, four,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         open_steps(c.steps, c.selected);
@@ -805,7 +814,8 @@ TEST_F(Editor, ACommittedTextThatWasNotEditedStoresNothing) {
 
     // An edited text is stored, and what the field then shows is again left alone.
     editor().commit_value(QStringLiteral("rate"), QStringLiteral("0.2"));
-    EXPECT_EQ(editor_state()->program.steps[1], heat_at(200, 0.2 / (1.0 / 60.0), TimeUnit::Seconds));
+    EXPECT_EQ(editor_state()->program.steps[1],
+              heat_at(200, 0.2 / (1.0 / 60.0), TimeUnit::Seconds));
     editor().adjust_value(QStringLiteral("rate"), 1);
     const Step stepped = editor_state()->program.steps[1];
     EXPECT_EQ(editor().step_rate_text(), QStringLiteral("0.3"));
@@ -936,7 +946,9 @@ TEST_F(Editor, ClearingTheSelectionKeepsUnitAndNotify) {
 TEST_F(Editor, IgnoredRequestsLeaveTheFieldsAsTyped) {
     open_steps({start_step(), heat_at(200, 5), end_step()}, 1);
     // The number field writes every edit back into its property.
-    const auto typed = [&](const char* text) { editor().set_step_target_text(QString::fromUtf8(text)); };
+    const auto typed = [&](const char* text) {
+        editor().set_step_target_text(QString::fromUtf8(text));
+    };
     typed("heiß");
     editor().commit_value(QStringLiteral("target"), QStringLiteral("heiß"));
     EXPECT_EQ(editor().step_target_text(), QStringLiteral("heiß"));
@@ -1062,6 +1074,36 @@ TEST_F(Editor, EveryPushWritesInTheSameOrderKindFirst) {
     editor().select_step(-1);
     expect_in_order("no selection");
     EXPECT_EQ(editor().step_time_unit(), QStringLiteral("minutes"));  // of the new step
+}
+
+// --- without the window ----------------------------------------------------------------
+
+TEST_F(Editor, WithoutTheWindowNothingHappens) {
+    const QString id = store(omek_ui::app::example_program());
+    globals().program_list.create();
+    editor().set_name(QStringLiteral("Neu"));
+    const auto before = editor_state();
+    window_.reset();
+
+    controller_->open_program(id.toStdString());
+    controller_->create_program();
+    controller_->select_step(1);
+    controller_->add_step();
+    controller_->set_step_kind("hold");
+    controller_->commit_value("target", "5");
+    controller_->adjust_value("target", 1);
+    controller_->set_step_notify(true);
+    EXPECT_FALSE(controller_->write_program());
+    controller_->unsaved_save();
+    controller_->leave_editor();
+    controller_->push_editor();
+    EXPECT_EQ(controller_->selected_band(), std::nullopt);
+
+    const auto after = editor_state();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->program, before->program);
+    EXPECT_EQ(after->selected, before->selected);
+    EXPECT_EQ(stored_programs().size(), 1u);  // only the example
 }
 
 }  // namespace

@@ -2,11 +2,43 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// Directory reads fail where the test says: `readdir` of this program wraps the C
+// library's. With a name set, reading that entry fails (the entry is consumed and the call
+// reports EIO); with `fail_every_read`, every read fails without moving on.
+namespace readdir_faults {
+std::string failing_name;
+bool fail_every_read = false;
+int failed_reads = 0;
+}  // namespace readdir_faults
+
+extern "C" dirent* readdir(DIR* dir) {
+    using Readdir = dirent* (*)(DIR*);
+    static const auto next = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
+    if (readdir_faults::fail_every_read) {
+        ++readdir_faults::failed_reads;
+        errno = EIO;
+        return nullptr;
+    }
+    dirent* entry = next(dir);
+    if (entry != nullptr && !readdir_faults::failing_name.empty() &&
+        readdir_faults::failing_name == entry->d_name) {
+        ++readdir_faults::failed_reads;
+        errno = EIO;
+        return nullptr;
+    }
+    return entry;
+}
 
 namespace {
 
@@ -129,6 +161,30 @@ TEST_F(NetworkFixture, NameThatIsNotUtf8IsSkipped) {
     add_interface(std::string("eth\xff"), "up\n", false);
     EXPECT_TRUE(read_interfaces(class_net_).empty());
     EXPECT_EQ(status(), (NetworkStatus{NetworkKind::NoNetwork, 0}));
+}
+
+TEST_F(NetworkFixture, AnEntryThatCannotBeReadIsSkippedAndTheListingGoesOn) {
+    for (const char* name : {"eth0", "eth1", "eth2", "eth3"}) add_interface(name, "down\n", false);
+    add_interface("wlan0", "up\n", true);
+    readdir_faults::failed_reads = 0;
+    readdir_faults::failing_name = "eth1";
+    const auto interfaces = read_interfaces(class_net_);
+    const auto status = read_network_status(class_net_, wireless_);
+    readdir_faults::failing_name.clear();
+    EXPECT_EQ(readdir_faults::failed_reads, 2);
+    EXPECT_EQ(interfaces.size(), 4u);
+    EXPECT_EQ(status, (NetworkStatus{NetworkKind::Wireless, 2}));
+}
+
+TEST_F(NetworkFixture, ADirectoryThatKeepsFailingEndsTheListing) {
+    add_interface("eth0", "up\n", false);
+    readdir_faults::failed_reads = 0;
+    readdir_faults::fail_every_read = true;
+    const auto interfaces = read_interfaces(class_net_);
+    readdir_faults::fail_every_read = false;
+    EXPECT_TRUE(interfaces.empty());
+    EXPECT_GT(readdir_faults::failed_reads, 1);
+    EXPECT_LT(readdir_faults::failed_reads, 100);
 }
 
 TEST_F(NetworkFixture, MissingClassNetIsUndetermined) {

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlError>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,24 @@ void release(QQuickWindow* window, QPointF scene_point) {
 void tap(QQuickWindow* window, QPointF scene_point) {
     press(window, scene_point);
     release(window, scene_point);
+}
+
+void drag(QQuickWindow* window, QPointF from, QPointF to) {
+    press(window, from);
+    constexpr int kMoves = 10;
+    for (int i = 1; i <= kMoves; ++i) {
+        const QPointF point = from + (to - from) * (double(i) / kMoves);
+        QTest::mouseMove(window, point.toPoint());
+        QCoreApplication::processEvents();
+    }
+    release(window, to);
+}
+
+void wheel(QQuickWindow* window, QPointF scene_point, QPoint angle_delta) {
+    QWheelEvent event(scene_point, window->mapToGlobal(scene_point), QPoint(), angle_delta,
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+    settle(window);
 }
 
 MessageLog::MessageLog() {

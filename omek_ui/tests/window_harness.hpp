@@ -32,6 +32,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -129,6 +130,12 @@ QPointF centre(const QQuickItem* item);
 void press(QQuickWindow* window, QPointF scene_point);
 void release(QQuickWindow* window, QPointF scene_point);
 void tap(QQuickWindow* window, QPointF scene_point);
+// Drags with the left button from `from` to `to` in small moves, then releases there, as a
+// finger swiping over the screen.
+void drag(QQuickWindow* window, QPointF from, QPointF to);
+// Turns a mouse wheel over a point: `angle_delta` in eighths of a degree as Qt counts them
+// (one notch is 120; a positive y turns away from the user, which scrolls up).
+void wheel(QQuickWindow* window, QPointF scene_point, QPoint angle_delta);
 
 // Collects the messages that Qt and QML print (warnings of bindings, type errors, binding
 // loops) while it exists, instead of printing them. Tests assert that a window loads and

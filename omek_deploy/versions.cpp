@@ -1,0 +1,254 @@
+#include "omek_deploy/versions.hpp"
+
+#include "omek_deploy/cdn.hpp"
+
+#include "omek_base/file.hpp"
+#include "omek_base/text.hpp"
+
+namespace omek_deploy {
+
+namespace {
+
+namespace json = omek_base::json;
+namespace fs = std::filesystem;
+
+// Where the tag files lie when the data directory has no parent to hold them.
+const char* const fallback_tag_directory = "/var/lib/omek";
+
+json::Field string_field(std::string_view key, std::string& field) {
+    return {key, true, json::store_into(field, [](const json::Value& value) {
+                return json::read_string(value);
+            })};
+}
+
+std::expected<InstalledVersion, json::Error> read_installed_version(const json::Value& value) {
+    InstalledVersion record;
+    auto read = json::read_record(
+        value, "struct InstalledVersion",
+        {
+            string_field("branch", record.branch),
+            string_field("revision", record.revision),
+            string_field("short_revision", record.short_revision),
+            string_field("subject", record.subject),
+            {"applied_at", true,
+             json::store_into(record.applied_at,
+                              [](const json::Value& time) { return json::read_time(time); })},
+        });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return record;
+}
+
+json::Field slot_field(std::string_view key, std::optional<InstalledVersion>& slot) {
+    return {key, false, json::store_into(slot, read_installed_version)};
+}
+
+json::Value record_value(const std::optional<InstalledVersion>& record) {
+    if (!record) return json::Value::null();
+    json::Value value = json::Value::object();
+    value.add("branch", json::Value::string(record->branch))
+        .add("revision", json::Value::string(record->revision))
+        .add("short_revision", json::Value::string(record->short_revision))
+        .add("subject", json::Value::string(record->subject))
+        .add("applied_at", json::Value::string(omek_base::format_rfc3339(record->applied_at)));
+    return value;
+}
+
+// The parent of the data directory, found lexically from the path of "versions.json".
+fs::path tag_directory(const fs::path& versions_path) {
+    fs::path directory = versions_path;
+    for (int step = 0; step < 2; ++step) {
+        // The parent of a root is the root itself: it has no parent to give.
+        if (directory.empty() || !directory.has_relative_path()) return fallback_tag_directory;
+        directory = directory.parent_path();
+    }
+    return directory;
+}
+
+std::expected<void, DeployError> create_parent_directory(const fs::path& path) {
+    if (!path.has_parent_path()) return {};
+    auto created = omek_base::create_directory_with_parents(path.parent_path());
+    if (!created) return std::unexpected(DeployError::Io{created.error()});
+    return {};
+}
+
+// Tag files are a courtesy for tools outside the program; a failure to write one is
+// not the switch's failure.
+void write_version_tag(const fs::path& path, const std::optional<InstalledVersion>& record) {
+    if (!record) return;
+    if (!create_parent_directory(path)) return;
+    std::string text(omek_base::trim(record->revision));
+    text += '\n';
+    (void)omek_base::write_file_atomically(path, text);
+}
+
+}  // namespace
+
+InstalledVersion InstalledVersion::from_tag(std::string_view revision) {
+    return InstalledVersion{
+        .branch = "releases",
+        .revision = std::string(revision),
+        .short_revision = std::string(revision),
+        .subject = std::string(revision),
+        .applied_at = omek_base::now_utc(),
+    };
+}
+
+std::string InstalledVersion::summary() const {
+    if (branch == "releases" || subject.find(".tar.gz") != std::string::npos) {
+        return short_revision;
+    }
+    return branch + " · " + short_revision + " · " + subject;
+}
+
+std::optional<std::string> read_version_tag(const fs::path& path) {
+    const auto text = omek_base::read_text_file(path);
+    if (!text) return std::nullopt;
+    const std::string_view revision = omek_base::trim(*text);
+    if (revision.empty()) return std::nullopt;
+    return std::string(revision);
+}
+
+}  // namespace omek_deploy
+
+namespace omek_deploy::versions {
+
+std::expected<InstalledVersions, omek_base::json::Error> parse(std::string_view text) {
+    const auto document = json::parse(text);
+    if (!document) return std::unexpected(document.error());
+    InstalledVersions versions;
+    auto read = json::read_record(*document, "struct InstalledVersions",
+                                  {
+                                      slot_field("app", versions.app),
+                                      slot_field("system", versions.system),
+                                  });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return versions;
+}
+
+std::expected<std::string, omek_base::json::Error> write(const InstalledVersions& versions) {
+    json::Value document = json::Value::object();
+    document.add("app", record_value(versions.app))
+        .add("system", record_value(versions.system));
+    return json::write(document);
+}
+
+}  // namespace omek_deploy::versions
+
+namespace omek_deploy {
+
+VersionManager::VersionManager(DeployConfig config_, const fs::path& data_dir)
+    : config(std::move(config_)), versions_path(data_dir / "versions.json") {}
+
+std::expected<std::vector<Branch>, DeployError> VersionManager::refresh_branches(
+    VersionTarget target, const Progress& progress) const {
+    if (config.uses_cdn_for(target)) {
+        // The listing is read only to prove that it can be read; its releases are listed
+        // as the commits of "releases".
+        auto releases = CdnClient{config}.list_releases(target, progress);
+        if (!releases) return std::unexpected(std::move(releases.error()));
+        return std::vector<Branch>{Branch{"releases"}};
+    }
+    if (omek_base::is_blank(config.repository_url)) {
+        return std::unexpected(DeployError::NotConfigured{});
+    }
+    const GitMirror mirror{config};
+    if (auto fetched = mirror.fetch(progress); !fetched) {
+        return std::unexpected(std::move(fetched.error()));
+    }
+    return mirror.branches(progress);
+}
+
+std::expected<std::vector<Commit>, DeployError> VersionManager::commits(
+    VersionTarget target, std::string_view branch, const Progress& progress) const {
+    if (config.uses_cdn_for(target)) {
+        if (branch != "releases") {
+            return std::unexpected(DeployError::InvalidBranch{std::string(branch)});
+        }
+        auto releases = CdnClient{config}.list_releases(target, progress);
+        if (!releases) return std::unexpected(std::move(releases.error()));
+        std::vector<Commit> commits;
+        commits.reserve(releases->size());
+        for (const CdnRelease& release : *releases) commits.push_back(release.as_commit());
+        return commits;
+    }
+    if (omek_base::is_blank(config.repository_url)) {
+        return std::unexpected(DeployError::NotConfigured{});
+    }
+    return GitMirror{config}.commits(branch, progress);
+}
+
+std::expected<InstalledVersion, DeployError> VersionManager::switch_version(
+    const SwitchRequest& request, const Progress& progress) const {
+    const VersionTarget target = request.target;
+    const bool from_listing = config.uses_cdn_for(target);
+    if (from_listing) {
+        auto installed_release = CdnClient{config}.install(target, request.commit.hash, progress);
+        if (!installed_release) return std::unexpected(std::move(installed_release.error()));
+    } else {
+        if (omek_base::is_blank(config.repository_url)) {
+            return std::unexpected(DeployError::NotConfigured{});
+        }
+        auto activated = NixActivator{config}.switch_version(target, request.commit.hash, progress);
+        if (!activated) return std::unexpected(std::move(activated.error()));
+    }
+
+    InstalledVersion record{
+        .branch = request.branch,
+        .revision = request.commit.hash,
+        .short_revision = request.commit.short_hash,
+        .subject = request.commit.subject,
+        .applied_at = omek_base::now_utc(),
+    };
+    InstalledVersions versions = installed();
+    (target == VersionTarget::App ? versions.app : versions.system) = record;
+
+    if (auto created = create_parent_directory(versions_path); !created) {
+        return std::unexpected(std::move(created.error()));
+    }
+    auto text = versions::write(versions);
+    if (!text) return std::unexpected(DeployError::Json{text.error()});
+    // Replaced atomically: the UI thread may read the records while this writes them, and
+    // a power cut must not leave a torn file that hides both records.
+    if (auto written = omek_base::write_file_atomically(versions_path, *text); !written) {
+        return std::unexpected(DeployError::Io{written.error()});
+    }
+    write_version_tag(app_version_path(), versions.app);
+    write_version_tag(system_version_path(), versions.system);
+
+    // The restart ends this very program when it is the service: it must find the new
+    // record when it starts again.
+    if (!from_listing && target == VersionTarget::App) {
+        if (auto restarted = NixActivator{config}.restart_service(progress); !restarted) {
+            return std::unexpected(std::move(restarted.error()));
+        }
+    }
+    return record;
+}
+
+InstalledVersions VersionManager::installed() const {
+    InstalledVersions versions;
+    if (const auto text = omek_base::read_text_file(versions_path)) {
+        if (auto parsed = versions::parse(*text)) versions = std::move(*parsed);
+    }
+    if (!versions.app) {
+        if (auto revision = read_version_tag(app_version_path())) {
+            versions.app = InstalledVersion::from_tag(*revision);
+        }
+    }
+    if (!versions.system) {
+        if (auto revision = read_version_tag(system_version_path())) {
+            versions.system = InstalledVersion::from_tag(*revision);
+        }
+    }
+    return versions;
+}
+
+fs::path VersionManager::app_version_path() const {
+    return tag_directory(versions_path) / "installed-app-version";
+}
+
+fs::path VersionManager::system_version_path() const {
+    return tag_directory(versions_path) / "installed-system-version";
+}
+
+}  // namespace omek_deploy
