@@ -64,8 +64,8 @@ private:
     fs::path path_;
 };
 
-// Starts the long firing on `runner` and ticks it for `hours` simulated hours, or until
-// it stops running. False when the start is refused.
+// Starts the long firing on `runner` and ticks it for `hours` simulated hours, or until it
+// stops running. False when the start is refused.
 inline bool run_long_firing(ProgramRunner& runner, double hours) {
     if (!runner.start(long_firing())) {
         return false;

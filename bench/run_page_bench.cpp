@@ -85,14 +85,13 @@ public:
         settings.data_root = root_.path();
         controller_ = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*window_),
                                                             settings, omek_deploy::DeployConfig{});
-        port_ = std::make_unique<omek_ui::app::AppWindowPort>(window_);
         {
             auto state = controller_->state().borrow_mut();
             ok_ = omek_bench::run_long_firing(state->runner, minutes / 60.0) &&
                   state->runner.state() == RunnerState::Running;
         }
         window_->globals().navigation.set_page(AppPage::Run);
-        controller_->update_run_view(*port_);
+        controller_->update_run_view(window_->port());
         render();
     }
 
@@ -105,7 +104,7 @@ public:
         state->runner.tick(kTick_s);
     }
 
-    void update_run_view() { controller_->update_run_view(*port_); }
+    void update_run_view() { controller_->update_run_view(window_->port()); }
 
     // Processes events until the window has rendered the frame that the last change asked
     // for; returns at once when nothing changed on the screen.
@@ -124,14 +123,13 @@ public:
     omek_core::RunnerSnapshot snapshot() const {
         return controller_->state().borrow()->runner.snapshot();
     }
-    omek_ui::bridge::WindowPort& port() { return *port_; }
+    omek_ui::bridge::WindowPort& port() { return window_->port(); }
     int frames() const { return frames_; }
 
 private:
     omek_bench::ScratchRoot root_;
     std::shared_ptr<AppWindow> window_;
     std::shared_ptr<omek_ui::bridge::UiController> controller_;
-    std::unique_ptr<omek_ui::app::AppWindowPort> port_;
     int frames_ = 0;
     bool ok_ = false;
 };
@@ -260,8 +258,7 @@ void BM_RunPageIdleAfterFinish(benchmark::State& state) {
         }
     }
     window->globals().navigation.set_page(AppPage::Run);
-    omek_ui::app::AppWindowPort port(window);
-    controller->update_run_view(port);
+    controller->update_run_view(window->port());
     if (window->globals().run_view.state_text() != QStringLiteral("Fertig")) {
         state.SkipWithError("the page does not show \"Fertig\"");
         return;

@@ -59,8 +59,7 @@ protected:
         auto created = omek_ui::AppWindow::create();
         ASSERT_TRUE(created.has_value()) << created.error().message();
         window_ = *created;
-        omek_ui::app::AppWindowPort port(window_);
-        omek_ui::app::apply_display_settings(port, data->settings.display.width_px,
+        omek_ui::app::apply_display_settings(window_->port(), data->settings.display.width_px,
                                              data->settings.display.height_px);
         controller_ = omek_ui::bridge::UiController::create(
             omek_ui::app::window_handle(*window_), std::move(data->settings),

@@ -78,8 +78,7 @@ protected:
         auto window = omek_ui::AppWindow::create();
         ASSERT_TRUE(window.has_value()) << window.error().message();
         app_ = *window;
-        omek_ui::app::AppWindowPort port(app_);
-        omek_ui::app::apply_display_settings(port, data->settings.display.width_px,
+        omek_ui::app::apply_display_settings(app_->port(), data->settings.display.width_px,
                                              data->settings.display.height_px);
         controller_ = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*app_),
                                                             std::move(data->settings),

@@ -68,6 +68,10 @@ Rectangle {
             return list
         }
         readonly property var placements: BoxLayout.solve(cells, width, 0, Metrics.spacing_m)
+        // Read from the placements alone, so that the legend never sees the list of a moment
+        // before it came or went.
+        readonly property var measured_placement: placements.length > 3
+                                                  ? placements[3] : { position: 0, size: 0 }
         readonly property real preferred_width: BoxLayout.preferred_length(cells, 0, Metrics.spacing_m)
         readonly property real title_width: Math.ceil(title_text.implicitWidth)
         readonly property real planned_width: Math.ceil(planned_legend.implicitWidth)
@@ -120,9 +124,9 @@ Rectangle {
             objectName: "measuredLegendSlot"
             active: card.show_actual
             visible: active
-            x: active ? header_row.placements[3].position : 0
+            x: header_row.measured_placement.position
             y: 0
-            width: active ? header_row.placements[3].size : 0
+            width: header_row.measured_placement.size
             height: header_row.height
             sourceComponent: Component {
                 PlainText {
