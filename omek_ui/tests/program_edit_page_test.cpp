@@ -99,7 +99,7 @@ TEST(ProgramEditPage, TheListKeepsItsPlaceOverNewAndDelete) {
     ASSERT_NE(list, nullptr);
     wheel(app->window(), centre(list), -3);
     const double scrolled = list->property("contentY").toDouble();
-    EXPECT_NEAR(scrolled, 3 * 56, 0.01);
+    EXPECT_NEAR(scrolled, 3 * 60, 0.01);  // three notches of three 20 px lines
 
     tap(app->window(), centre(find_item(page, u"addButton")));
     EXPECT_EQ(rows(page).size() > 0, true);

@@ -242,9 +242,11 @@ TEST(ProgramsPage, TheWheelScrollsWithinBoundsAndDraggingDoesNot) {
         }
         return std::nullopt;
     };
+    // A notch is three wheel lines of 20 px.
     wheel(-1);
+    EXPECT_NEAR(list->property("contentY").toDouble(), 60.0, 0.01);
     ASSERT_TRUE(row_top(1).has_value());
-    EXPECT_NEAR(*row_top(1), 0.0, 1.0);
+    EXPECT_NEAR(*row_top(1), 67.2 - 60.0, 1.0);
     wheel(2);  // not above the top
     ASSERT_TRUE(row_top(0).has_value());
     EXPECT_NEAR(*row_top(0), 0.0, 0.01);

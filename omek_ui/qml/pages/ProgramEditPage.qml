@@ -161,25 +161,17 @@ Item {
             onContentYChanged: if (restoring) restore()
             onCountChanged: if (restoring) restore()
 
+            // Always shown on the step list, 14 px thick at every scale like the others.
             ScrollBar.vertical: ScrollBar {
                 objectName: "verticalScrollBar"
-                width: 14
                 policy: ScrollBar.AlwaysOn
+                implicitWidth: 14
             }
-            ScrollBar.horizontal: ScrollBar {
-                objectName: "horizontalScrollBar"
-                height: 14
-                policy: ScrollBar.AlwaysOn
-                visible: size < 1
-            }
+            ScrollBar.horizontal: OverflowScrollBar { objectName: "horizontalScrollBar" }
 
-            WheelHandler {
-                objectName: "wheel"
-                target: null
-                onWheel: (event) => {
-                    list.contentY = list.clamped(list.contentY
-                                                 - event.angleDelta.y / 120 * list.row_height)
-                }
+            WheelScroller {
+                flickable: list
+                content_height: list.count * list.row_height
             }
 
             delegate: StepRow {

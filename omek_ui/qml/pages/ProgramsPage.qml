@@ -64,35 +64,16 @@ Item {
                                           + page.remove_width + page.column_min_width)
             model: ProgramList.programs
 
-            ScrollBar.vertical: ScrollBar {
-                objectName: "verticalScrollBar"
-                width: 14
-                policy: ScrollBar.AlwaysOn
-                visible: size < 1
-            }
-            ScrollBar.horizontal: ScrollBar {
-                objectName: "horizontalScrollBar"
-                height: 14
-                policy: ScrollBar.AlwaysOn
-                visible: size < 1
-            }
+            ScrollBar.vertical: OverflowScrollBar { objectName: "verticalScrollBar" }
+            ScrollBar.horizontal: OverflowScrollBar { objectName: "horizontalScrollBar" }
 
-            WheelHandler {
-                objectName: "wheel"
-                target: null
-                onWheel: (event) => {
-                    const step = page.row_height
-                    const top = list.originY
-                    // The rows' count and height give the content's end exactly; the
-                    // list's own content height is an estimate from the rows made so far.
-                    const bottom = Math.max(top, top + list.count * page.row_height - list.height)
-                    const left = list.originX
-                    const right = Math.max(left, left + list.contentWidth - list.width)
-                    list.contentY = Math.min(bottom, Math.max(top,
-                        list.contentY - event.angleDelta.y / 120 * step))
-                    list.contentX = Math.min(right, Math.max(left,
-                        list.contentX - event.angleDelta.x / 120 * step))
-                }
+            WheelScroller {
+                flickable: list
+                content_height: list.count * page.row_height
+            }
+            WheelScroller {
+                flickable: list
+                orientation: Qt.Horizontal
             }
 
             delegate: Item {

@@ -71,29 +71,15 @@ Item {
         onHeightChanged: clamp()
         onWidthChanged: clamp()
 
-        ScrollBar.vertical: ScrollBar {
-            objectName: "verticalScrollBar"
-            width: 14
-            policy: ScrollBar.AlwaysOn
-            visible: size < 1
-        }
-        ScrollBar.horizontal: ScrollBar {
-            objectName: "horizontalScrollBar"
-            height: 14
-            policy: ScrollBar.AlwaysOn
-            visible: size < 1
-        }
+        ScrollBar.vertical: OverflowScrollBar { objectName: "verticalScrollBar" }
+        ScrollBar.horizontal: OverflowScrollBar { objectName: "horizontalScrollBar" }
 
-        WheelHandler {
-            objectName: "wheel"
-            target: null
-            onWheel: (event) => {
-                const step = Metrics.row_height
-                view.contentY = Math.max(0, Math.min(view.contentHeight - view.height,
-                    view.contentY - event.angleDelta.y / 120 * step))
-                view.contentX = Math.max(0, Math.min(view.contentWidth - view.width,
-                    view.contentX - event.angleDelta.x / 120 * step))
-            }
+        WheelScroller {
+            flickable: view
+        }
+        WheelScroller {
+            flickable: view
+            orientation: Qt.Horizontal
         }
 
         Loader {
