@@ -187,6 +187,38 @@ TEST(ProgramEditPage, GeometryAtTheDefaultCanvas) {
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
+TEST(ProgramEditPage, DoublesAtScaleTwo) {
+    MessageLog log;
+    auto app = open_app_window(QSize(2048, 1600));
+    ASSERT_NE(app, nullptr);
+    app->globals().metrics.set_scale(2.0f);
+    auto& editor = app->globals().program_editor;
+    editor.set_total_text("Gesamt 9:30");
+    editor.set_steps(steps(4));
+    editor.write_step_kind("hold");
+    editor.set_selected(2);
+    app->globals().navigation.set_page(AppPage::ProgramEdit);
+    settle(app->window());
+    QQuickItem* page = page_of(*app);
+    ASSERT_NE(page, nullptr);
+    const QRectF p = scene_rect(page);
+    EXPECT_NEAR(p.width(), 1960, 0.01);
+    const auto local = [&](const char16_t* name) { return scene_rect(find_item(page, name)).translated(-p.topLeft()); };
+    EXPECT_NEAR(local(u"nameBox").height(), 88, 0.01);
+    expect_near_rect(local(u"graph"), QRectF(0, p.height() - 256, 1960, 256), "graph");
+    expect_near_rect(local(u"stepDetail"), QRectF(988, 104, 972, p.height() - 104 - 16 - 256),
+                     "panel");
+    EXPECT_NEAR(local(u"listBox").width(), 972, 0.01);
+    EXPECT_NEAR(local(u"addButton").height(), 88, 0.01);
+    EXPECT_NEAR(local(u"addButton").width(), (972 - 4 * 8) / 5.0, 0.01);
+    const auto found = rows(page);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_NEAR(found[0]->height(), 112, 0.01);
+    EXPECT_TRUE(found[2]->property("selected").toBool());
+    EXPECT_NE(find_item(page, u"holdField"), nullptr);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
 TEST(ProgramEditPage, TheStepButtonsFollowTheSelection) {
     struct Case {
         const char* name;
