@@ -600,6 +600,25 @@ TEST(ProgramEditPage, TriedAsANewUserWould) {
         EXPECT_NE(text.find("\"duration_min\": 15"), std::string::npos) << text;
         EXPECT_EQ(text.find("\"target_c\": 200"), std::string::npos) << text;
 
+        // A name typed and ended with "Fertig" counts as a change: "Zurück" asks first, and
+        // "Verwerfen" leaves the file as it was.
+        QQuickItem* name = find_item(page, u"nameInput");
+        tap(window, centre(name));
+        ASSERT_TRUE(name->hasActiveFocus());
+        ASSERT_NE(find_item(window, u"letterLayout"), nullptr);
+        QTest::keyClick(window, Qt::Key_End);
+        QTest::keyClick(window, 'X');
+        EXPECT_EQ(editor.name(), QStringLiteral("Beispiel GlasurX"));
+        press_keys(window, {"Fertig"});
+        tap(window, centre(find_item(window, u"backButton")));
+        EXPECT_TRUE(editor.show_changes_dialog());
+        EXPECT_EQ(globals.navigation.page(), AppPage::ProgramEdit);
+        QQuickItem* dialog = find_item(window, u"unsavedChangesDialog");
+        ASSERT_NE(dialog, nullptr);
+        tap(window, centre(find_item(dialog, u"leftButton")));
+        EXPECT_EQ(globals.navigation.page(), AppPage::Programs);
+        EXPECT_EQ(file_text(files[0]), text);
+
         controller.reset();
         app.reset();
     }
