@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Omek
 
 // The panel of the selected step beside the editor's step list: a fixed heading and,
