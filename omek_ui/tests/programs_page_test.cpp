@@ -1,3 +1,5 @@
+#include "omek_ui/app.hpp"
+#include "omek_ui/bridge/controller.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QFont>
@@ -6,7 +8,10 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -292,6 +297,65 @@ TEST(ProgramsPage, ANewListIsShownInItsOrder) {
     EXPECT_EQ(find_item(found[0], u"name")->property("text").toString(), QStringLiteral("Zeta"));
     EXPECT_EQ(find_item(found[1], u"name")->property("text").toString(), QStringLiteral("Alpha"));
     EXPECT_LT(scene_rect(found[0]).top(), scene_rect(found[1]).top());
+}
+
+// The page with the real controller on a fresh data directory, as a new operator tries
+// it: a new program is not listed until it is saved, and "Löschen" removes a program at
+// the first touch.
+TEST(ProgramsPage, TriedWithTheRealController) {
+    MessageLog log;
+    application();
+    std::string pattern = (std::filesystem::temp_directory_path() / "omek-programs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = pattern;
+    {
+        auto data = omek_ui::app::prepare_data(root / "data");
+        ASSERT_TRUE(data.has_value());
+        auto created = omek_ui::AppWindow::create();
+        ASSERT_TRUE(created.has_value());
+        std::shared_ptr<omek_ui::AppWindow> app = *created;
+        auto controller = omek_ui::bridge::UiController::create(
+            omek_ui::app::window_handle(*app), data->settings, data->deploy_config);
+        controller->install();
+        QQuickWindow* window = app->window();
+        window->resize(1024, 800);
+        window->show();
+        settle(window);
+        auto& globals = app->globals();
+        using omek_ui::AppPage;
+
+        tap(window, centre(find_item(window, u"programsButton")));
+        ASSERT_EQ(globals.navigation.page(), AppPage::Programs);
+        QQuickItem* page = find_item(window, u"programsPage");
+        ASSERT_EQ(rows(page).size(), 1u);
+        EXPECT_EQ(find_item(rows(page)[0], u"details")->property("text").toString(),
+                  QStringLiteral("5 Schritte · Dauer 9:30"));
+
+        // "Neues Programm" opens the editor on a program that is not stored yet.
+        tap(window, centre(find_item(page, u"createButton")));
+        ASSERT_EQ(globals.navigation.page(), AppPage::ProgramEdit);
+        QQuickItem* editor = find_item(window, u"programEditPage");
+        EXPECT_EQ(find_item(editor, u"nameInput")->property("text").toString(),
+                  QStringLiteral("Neues Programm"));
+        EXPECT_EQ(find_items(editor, u"stepRow").size(), 2u);
+        tap(window, centre(find_item(window, u"backButton")));
+        ASSERT_TRUE(globals.program_editor.show_changes_dialog());
+        tap(window, centre(find_item(find_item(window, u"unsavedChangesDialog"), u"leftButton")));
+        ASSERT_EQ(globals.navigation.page(), AppPage::Programs);
+        page = find_item(window, u"programsPage");
+        ASSERT_EQ(rows(page).size(), 1u);
+
+        tap(window, centre(find_item(rows(page)[0], u"removeButton")));
+        EXPECT_EQ(globals.navigation.page(), AppPage::Programs);
+        EXPECT_EQ(globals.navigation.status_message(), QStringLiteral("Programm gelöscht"));
+        EXPECT_TRUE(rows(find_item(window, u"programsPage")).empty());
+        EXPECT_TRUE(std::filesystem::is_empty(root / "data" / "programs"));
+
+        controller.reset();
+        app.reset();
+    }
+    std::filesystem::remove_all(root);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
 
 }  // namespace
