@@ -132,6 +132,12 @@ int main(int argc, char** argv) {
                            " of " + program);
     }
 
+    struct stat input {};
+    struct stat null_device {};
+    if (::fstat(STDIN_FILENO, &input) == 0 && ::stat("/dev/null", &null_device) == 0 &&
+        S_ISCHR(input.st_mode) && input.st_rdev == null_device.st_rdev) {
+        write_file(call.record / "stdin-null", "");
+    }
     if (!fs::exists(reply / "unread", error)) {
         write_file(call.record / "stdin", read_all(STDIN_FILENO));
     }

@@ -43,6 +43,7 @@
 //       program                        the name the stand-in was started under
 //       args                           the arguments after the name, each ended by a NUL
 //       stdin                          the whole standard input (absent when not read)
+//       stdin-null                     present when standard input was the null device
 //
 // A call without a reply fails with exit code 97 and a line on standard error, so a test
 // never passes through a call it did not expect.
@@ -65,6 +66,7 @@ struct StandinCall {
     std::string program;
     std::vector<std::string> args;     // after the program name
     std::optional<std::string> input;  // the whole standard input; nullopt when not read
+    bool input_was_null_device = false;  // an empty pipe reads as "" too; this tells them apart
 };
 
 // Where the stand-ins' directory goes on PATH.
@@ -138,6 +140,7 @@ public:
             if (std::filesystem::exists(record / "stdin")) {
                 call.input = file_contents(record / "stdin");
             }
+            call.input_was_null_device = std::filesystem::exists(record / "stdin-null");
             calls.push_back(std::move(call));
         }
         return calls;

@@ -38,6 +38,21 @@ TEST(Standin, RecordsArgumentsAndInputAndReplaysTheScriptedReply) {
     EXPECT_EQ(calls[0].program, "nmcli");
     EXPECT_EQ(calls[0].args, (Args{"-t", "two words", "", "$HOME"}));
     EXPECT_EQ(calls[0].input, "secret\n");
+    EXPECT_FALSE(calls[0].input_was_null_device);
+}
+
+TEST(Standin, TellsTheNullDeviceFromAnEmptyInput) {
+    Standins standins;
+    standins.install("nmcli");
+    standins.default_reply("nmcli", {});
+    run("nmcli", {}, std::nullopt);
+    run("nmcli", {}, "");
+    const auto calls = standins.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].input, "");
+    EXPECT_TRUE(calls[0].input_was_null_device);
+    EXPECT_EQ(calls[1].input, "");
+    EXPECT_FALSE(calls[1].input_was_null_device);
 }
 
 TEST(Standin, AnswersTheCallsOfEachProgramInOrderAndRecordsAllInOrder) {

@@ -264,6 +264,7 @@ TEST(ListingWithoutCurl, ASignalIsCodeMinusOneWithTheWholeErrorOutput) {
                                                        "--max-time", "60", "--",
                                                        "http://127.0.0.1:9/?ls=t"}));
     EXPECT_EQ(calls[0].input, "");
+    EXPECT_TRUE(calls[0].input_was_null_device);
 }
 
 TEST(ListingWithoutCurl, ABaseShapedLikeAnOptionStaysTheAddress) {

@@ -104,9 +104,10 @@ TEST(CommandRun, AMissingProgramIsReportedAfterItsLine) {
 
 TEST(CommandRun, StandardInputIsTheNullDevice) {
     Recorder progress;
-    const auto result = run_shell("wc -c", progress);
+    // An empty pipe would read as nothing too; the link names what descriptor 0 is.
+    const auto result = run_shell("readlink /proc/self/fd/0; wc -c", progress);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result, "0");
+    EXPECT_EQ(*result, "/dev/null\n0");
 }
 
 TEST(CommandRun, IllFormedOutputIsDecodedWithReplacementCharacters) {

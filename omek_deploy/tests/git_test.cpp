@@ -204,6 +204,23 @@ TEST_F(Mirror, AFileWhereTheParentShouldBeIsAnIoError) {
     EXPECT_TRUE(progress.lines.empty());
 }
 
+TEST_F(Mirror, AFailingFetchOfAnExistingMirrorIsTheResult) {
+    commit("eins", "2026-04-01T08:00:00Z");
+    push_all();
+    ASSERT_TRUE(GitMirror{config_}.fetch({}).has_value());
+    fs::rename(origin(), dir() / "moved.git");  // the mirror's origin is gone
+    Recorder progress;
+    const auto fetched = GitMirror{config_}.fetch(progress.callback());
+    ASSERT_FALSE(fetched.has_value());
+    const auto* failure = std::get_if<DeployError::Failed>(&fetched.error().variant());
+    ASSERT_NE(failure, nullptr) << fetched.error();
+    EXPECT_EQ(failure->program, "git");
+    EXPECT_FALSE(failure->detail.empty());
+    ASSERT_EQ(progress.lines.size(), 1u);
+    EXPECT_TRUE(progress.lines[0].ends_with(" fetch --prune origin +refs/heads/*:refs/heads/*"))
+        << progress.lines[0];
+}
+
 TEST_F(Mirror, ADirectoryWithoutHeadIsClonedAgain) {
     commit("eins", "2026-04-01T08:00:00Z");
     push_all();

@@ -474,6 +474,27 @@ TEST_F(Switching, AReleaseInstallOfTheAppDoesNotRestartTheService) {
     EXPECT_EQ(programs(), (std::vector<std::string>{"sudo"}));
 }
 
+TEST_F(Switching, AGitSwitchOfTheSystemRebuildsOnlyAndKeepsItsTagsInTheWorkingDirectory) {
+    standins_.reply("nixos-rebuild", {});
+    const fs::path previous = fs::current_path();
+    fs::current_path(root_.path());
+    SwitchRequest request = git_request();
+    request.target = VersionTarget::System;
+    const auto switched = VersionManager(config_, "data").switch_version(request, {});
+    fs::current_path(previous);
+    ASSERT_TRUE(switched.has_value()) << switched.error();
+    EXPECT_EQ(switched->revision, "abcdef0123456789");
+    // No service restart for the system: nixos-rebuild is the whole activation.
+    EXPECT_EQ(programs(), (std::vector<std::string>{"nixos-rebuild"}));
+    EXPECT_EQ(standins_.calls()[0].args,
+              (std::vector<std::string>{
+                  "switch", "--flake", "git+https://git.example/omek.git?rev=abcdef0123456789#rpi",
+                  "--max-jobs", "0"}));
+    EXPECT_EQ(manager().installed(), (InstalledVersions{std::nullopt, *switched}));
+    EXPECT_EQ(omek_test::file_contents(system_tag()), "abcdef0123456789\n");
+    EXPECT_FALSE(fs::exists(app_tag()));
+}
+
 TEST_F(Switching, TheDataDirectoryIsCreatedAndUnwritableTagsAreIgnored) {
     script_app_activation();
     standins_.reply("systemctl", {});
@@ -599,6 +620,20 @@ TEST_F(GitServed, RefreshFetchesAndListsBranchesAndCommitsDoNotFetch) {
     const auto refused = manager.commits(VersionTarget::System, "-all", {});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), "Ungültiger Branch-Name: -all");
+}
+
+TEST_F(GitServed, AFailingFetchEndsTheRefreshBeforeTheBranches) {
+    config_.repository_url = (dir() / "missing.git").string();
+    const VersionManager manager(config_, dir() / "data");
+    Recorder refresh;
+    const auto branches = manager.refresh_branches(VersionTarget::System, refresh.callback());
+    ASSERT_FALSE(branches.has_value());
+    const auto* failure = std::get_if<DeployError::Failed>(&branches.error().variant());
+    ASSERT_NE(failure, nullptr) << branches.error();
+    EXPECT_EQ(failure->program, "git");
+    // The announcement and the clone; no branch listing follows.
+    ASSERT_EQ(refresh.lines.size(), 2u);
+    EXPECT_TRUE(refresh.lines[1].starts_with("$ git clone --mirror -- ")) << refresh.lines[1];
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST_F(NmcliRun, SuccessReturnsTheWholeOutputUntrimmedAndIgnoresStandardError) {
     const auto calls = standins.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (Args{"-t", "radio", "wifi"}));
-    EXPECT_EQ(calls[0].input, "");  // the null device
+    EXPECT_EQ(calls[0].input, "");
+    EXPECT_TRUE(calls[0].input_was_null_device);
 }
 
 TEST_F(NmcliRun, OutputIsDecodedWithReplacementCharacters) {
@@ -66,6 +67,7 @@ TEST_F(NmcliRun, InputGoesToStandardInput) {
     standins.reply("nmcli", {});
     ASSERT_TRUE(omek_net::run(Args{"x"}, "line\n").has_value());
     EXPECT_EQ(standins.calls()[0].input, "line\n");
+    EXPECT_FALSE(standins.calls()[0].input_was_null_device);
 }
 
 TEST_F(NmcliRun, FailureKeepsTheLastFourNonBlankLinesOfStandardError) {
@@ -118,6 +120,14 @@ TEST_F(NmcliRun, StandardErrorLinesHoldingTheInputAreDropped) {
     const NetError error = failure(Args{"x"}, "geheim 42\n");
     EXPECT_TRUE(error.message() == "nmcli fehlgeschlagen (Code 4):\nError: Zeitüberschreitung")
         << "the error text differs (not shown, it may hold the secret)";
+}
+
+TEST_F(NmcliRun, LinesHoldingTheInputAreDroppedBeforeTheLastFourAreTaken) {
+    standins.reply("nmcli", {.standard_error = "e1\ne2\ne3\ne4\nPasswort: geheim 42\n",
+                             .exit_code = 4});
+    const NetError error = failure(Args{"x"}, "geheim 42\n");
+    EXPECT_TRUE(failed(error).detail == "e1\ne2\ne3\ne4")
+        << "the detail differs (not shown, it may hold the secret)";
 }
 
 TEST_F(NmcliRun, WithoutTheToolOnPathTheRunCannotStart) {

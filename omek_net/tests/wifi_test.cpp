@@ -208,7 +208,11 @@ TEST_F(Manager, RunsTheToolWithTheseCommandLines) {
         fresh.default_reply("nmcli", {});
         EXPECT_TRUE(c.operation(manager)) << c.name;
         std::vector<Args> lines;
-        for (const auto& call : fresh.calls()) lines.push_back(call.args);
+        for (const auto& call : fresh.calls()) {
+            lines.push_back(call.args);
+            // Only the join with a password feeds the tool's standard input.
+            EXPECT_EQ(call.input_was_null_device, call.args.front() != "--ask") << c.name;
+        }
         EXPECT_EQ(lines, c.command_lines) << c.name;
     }
 }

@@ -105,7 +105,7 @@ Environment Environment::system() {
 AppState::AppState(omek_core::AppSettings loaded_settings, omek_deploy::DeployConfig config)
     : runner(loaded_settings.data_root),
       settings(std::move(loaded_settings)),
-      deploy_config(std::move(config)) {}
+      versions(std::move(config), settings.data_root) {}
 
 std::optional<float> fitted_scale(float design_width, float design_height, float scale_factor,
                                   QSize physical, float current) {
@@ -214,6 +214,7 @@ void UiController::install() {
     if (auto window = window_.upgrade()) install_run(window->globals());
     if (auto window = window_.upgrade()) install_protocols(window->globals());
     if (auto window = window_.upgrade()) install_settings(window->globals());
+    if (auto window = window_.upgrade()) install_versions(window->globals());
     if (auto window = window_.upgrade()) install_wifi(window->globals());
     if (auto window = window_.upgrade()) install_keyboard(window->globals());
 
@@ -221,6 +222,7 @@ void UiController::install() {
     refresh_programs();
     refresh_protocols();
     push_settings();
+    if (auto window = window_.upgrade()) push_versions_to(*window);
     if (auto window = window_.upgrade()) push_wifi(*window);
     if (auto window = window_.upgrade()) update_status_bar(*window);
 
@@ -276,6 +278,17 @@ void UiController::install_protocols(SharedGlobals& globals) {
 
 void UiController::install_settings(SharedGlobals& globals) {
     handle(globals.settings_view, &SettingsView::on_save, &UiController::save_settings);
+}
+
+void UiController::install_versions(SharedGlobals& globals) {
+    VersionView& view = globals.version_view;
+    handle(view, &VersionView::on_refresh, &UiController::refresh_versions);
+    handle(view, &VersionView::on_select_target, &UiController::select_version_target);
+    handle(view, &VersionView::on_select_branch, &UiController::select_branch);
+    handle(view, &VersionView::on_select_commit, &UiController::select_commit);
+    handle(view, &VersionView::on_request_switch, &UiController::request_switch);
+    handle(view, &VersionView::on_confirm_switch, &UiController::confirm_switch);
+    handle(view, &VersionView::on_cancel_switch, &UiController::cancel_switch);
 }
 
 void UiController::install_wifi(SharedGlobals& globals) {
@@ -362,7 +375,8 @@ void UiController::update_status_bar(WindowPort& window) {
 }
 
 void UiController::take_in_worker_events(WindowPort& window) {
-    // The version channel comes first; its worker does not exist yet.
+    // The version channel comes first; each page is pushed once, and only after an event.
+    if (take_in_version_events()) push_versions_to(window);
     if (take_in_wifi_events()) push_wifi(window);
 }
 
@@ -407,8 +421,8 @@ void UiController::enter_page(WindowPort& window, AppPage page) {
         case AppPage::Programs: refresh_programs(); break;
         case AppPage::Protocols: refresh_protocols(); break;
         case AppPage::Settings: push_settings(); break;
+        case AppPage::Versions: push_versions_to(window); break;
         case AppPage::Wifi: scan_wifi(false); break;
-        case AppPage::Versions:       // the versions page
         case AppPage::Menu:
         case AppPage::Run:
         case AppPage::ProgramEdit:

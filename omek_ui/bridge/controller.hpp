@@ -5,8 +5,10 @@
 #include "omek_deploy/config.hpp"
 #include "omek_ui/bridge/editor.hpp"
 #include "omek_ui/bridge/state_cell.hpp"
+#include "omek_ui/bridge/versions.hpp"
 #include "omek_ui/bridge/wifi.hpp"
 #include "omek_ui/bridge/window_port.hpp"
+#include "omek_ui/bridge/worker.hpp"
 #include "omek_ui/globals/app_page.hpp"
 #include "omek_ui/globals/shared_globals.hpp"
 #include "omek_ui/status.hpp"
@@ -73,8 +75,9 @@ struct AppState {
     std::optional<EditorState> editor;
     // The settings loaded at start-up.
     omek_core::AppSettings settings;
-    // The deployment configuration as loaded; the version work takes its copies from here.
-    omek_deploy::DeployConfig deploy_config;
+    // The versions page's state, with the deployment configuration as loaded, and its
+    // workers' channel.
+    VersionsState versions;
 
     // Status-bar cache: when the bar and the network state were last refreshed, and the
     // network state of that refresh. Both stamps start unset, so the first refresh reads.
@@ -131,7 +134,8 @@ class UiController : public std::enable_shared_from_this<UiController> {
 
 public:
     // The shared controller for the window behind `window`, with the settings and the
-    // deployment configuration loaded at start-up. Touches no file.
+    // deployment configuration loaded at start-up. Reads the installed-version records and
+    // no other file.
     static std::shared_ptr<UiController> create(WindowHandle window,
                                                 omek_core::AppSettings settings,
                                                 omek_deploy::DeployConfig config,
@@ -314,6 +318,39 @@ public:
     void push_wifi();
     void push_wifi(WindowPort& window);
 
+    // --- versions (versions.cpp) ---
+
+    // Each operation runs on a worker thread whose progress lines and final event the tick
+    // takes in; while one runs, refresh, target and branch choice are dropped.
+    // Loads the branches (or the releases) of the current target.
+    void refresh_versions();
+    // Switches the page to the target of `key` ("app" or "system"; others do nothing),
+    // emptying lists and selections, and refreshes.
+    void select_version_target(const std::string& key);
+    // Selects the branch `name` and loads its commits.
+    void select_branch(const std::string& name);
+    // Selects a copy of the first listed commit whose hash is `hash`, byte for byte; none
+    // when no commit has it. Also while busy.
+    void select_commit(const std::string& hash);
+    // Asks "<Anwendung|System> auf <branch> · <short hash> · <subject> setzen?" in the
+    // switch dialog; refused in the status line while a program runs; nothing without a
+    // selected branch and commit.
+    void request_switch();
+    // Closes the dialog and starts the switch to the selected commit, its progress text in
+    // the status line too.
+    void confirm_switch();
+    // Closes the dialog.
+    void cancel_switch();
+    // Runs `operation` on a detached worker with copies of the configuration, the data root
+    // and the sender; its progress lines become Log events and its result the final event.
+    // `start` is for tests.
+    void spawn_version_work(VersionOperation operation,
+                            const std::function<void(std::function<void()>)>& start =
+                                start_detached);
+    // Reads the installed-version records again and writes the versions state into
+    // VersionView (all but the dialog's text and flag).
+    void push_versions_to(WindowPort& window);
+
     // The application state, for the methods of the other bridge files and for tests.
     StateCell<AppState>& state() { return state_; }
     const StateCell<AppState>& state() const { return state_; }
@@ -327,6 +364,7 @@ private:
     void install_protocols(SharedGlobals& globals);
     void install_settings(SharedGlobals& globals);
     void install_keyboard(SharedGlobals& globals);
+    void install_versions(SharedGlobals& globals);
     void install_wifi(SharedGlobals& globals);
 
     // Installs on `global`'s callback (`on_name`) a handler that calls `method` with the
@@ -351,6 +389,10 @@ private:
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
+    // Applies every waiting version event; true when there was one.
+    bool take_in_version_events();
+    // push_versions_to() when the window is there.
+    void push_versions();
     // Applies every waiting Wi-Fi event; true when there was one.
     bool take_in_wifi_events();
     void scan_wifi_manually();

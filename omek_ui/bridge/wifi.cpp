@@ -2,6 +2,7 @@
 
 #include "omek_base/text.hpp"
 #include "omek_ui/bridge/controller.hpp"
+#include "omek_ui/bridge/view_text.hpp"
 #include "omek_ui/bridge/worker.hpp"
 
 #include <QByteArray>
@@ -15,19 +16,6 @@
 
 namespace omek_ui::bridge {
 namespace {
-
-QString qt_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string join_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
-    }
-    return text;
-}
 
 const omek_net::WifiNetwork* find_network(const std::vector<omek_net::WifiNetwork>& networks,
                                           const std::string& ssid) {

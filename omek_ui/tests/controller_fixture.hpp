@@ -40,7 +40,7 @@ protected:
     // A controller for the fixture's window, settings and world; installed when asked.
     std::shared_ptr<bridge::UiController> make_controller(bool installed = false) {
         controller_ = bridge::UiController::create(bridge::WindowHandle::of(window_), settings_,
-                                                   omek_deploy::DeployConfig{},
+                                                   deploy_config_,
                                                    world_.environment());
         if (installed) controller_->install();
         return controller_;
@@ -66,6 +66,7 @@ protected:
 
     std::filesystem::path data_root_;
     omek_core::AppSettings settings_;
+    omek_deploy::DeployConfig deploy_config_;
     FakeWorld world_;
     std::shared_ptr<FakeWindow> window_;
     std::shared_ptr<bridge::UiController> controller_;

@@ -477,6 +477,13 @@ TEST_F(ControllerTest, NeitherTheKeyboardNorTheTimerKeepsTheController) {
     globals().run_view.on_finish({});
     globals().protocol_view.on_open({});
     globals().settings_view.on_save({});
+    globals().version_view.on_refresh({});
+    globals().version_view.on_select_target({});
+    globals().version_view.on_select_branch({});
+    globals().version_view.on_select_commit({});
+    globals().version_view.on_request_switch({});
+    globals().version_view.on_confirm_switch({});
+    globals().version_view.on_cancel_switch({});
     globals().wifi_view.on_scan({});
     globals().wifi_view.on_set_radio({});
     globals().wifi_view.on_select({});
