@@ -1,6 +1,7 @@
 // The controller's side of a run: refreshing the protocol list, redrawing the run view and
 // its graph on a tick, and the tick itself, on the tests' fake window.
 
+#include "bench/heap_peak.hpp"
 #include "bench/long_firing.hpp"
 #include "omek_base/time.hpp"
 #include "omek_core/protocol.hpp"
@@ -16,29 +17,13 @@
 #include <QAbstractItemModel>
 #include <QObject>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-// Every allocation of the program is counted, so that a benchmark can tell how many a step
-// makes.
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -226,12 +211,12 @@ void BM_TickDuringRun(benchmark::State& state) {
     auto& controller = *bench->controller;
     controller.tick();  // the first one refreshes the status bar
     std::int64_t ticks = 0;
-    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = omek_bench::allocation_count();
     for (auto _ : state) {
         controller.tick();
         ++ticks;
     }
-    const std::uint64_t made = allocations.load(std::memory_order_relaxed) - before;
+    const std::uint64_t made = omek_bench::allocation_count() - before;
     state.counters["allocations_per_tick"] =
         static_cast<double>(made) / static_cast<double>(std::max<std::int64_t>(ticks, 1));
 }
@@ -244,12 +229,12 @@ void BM_TickWithoutRun(benchmark::State& state) {
     Bench bench(root.path());
     bench.controller->tick();  // the first one refreshes the status bar
     std::int64_t ticks = 0;
-    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = omek_bench::allocation_count();
     for (auto _ : state) {
         bench.controller->tick();
         ++ticks;
     }
-    const std::uint64_t made = allocations.load(std::memory_order_relaxed) - before;
+    const std::uint64_t made = omek_bench::allocation_count() - before;
     state.counters["allocations_per_tick"] =
         static_cast<double>(made) / static_cast<double>(std::max<std::int64_t>(ticks, 1));
 }

@@ -1,6 +1,10 @@
 // Feeds arbitrary text to the JSON reader and to the record readers of the stored
 // files, and checks what must hold for every text they accept: writing the record and
-// reading it back gives the same record, and writing that again the same bytes.
+// reading it back gives the same record, and writing that again the same bytes. The
+// program and protocol readers read the text in one pass; for every text that is JSON
+// they must agree, record for record and error for error, with readers that build the
+// whole tree first, and no text that is not JSON may give a record.
+#include "fuzz/tree_readers.hpp"
 #include "omek_base/json.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 #include "omek_core/program_file.hpp"
@@ -24,21 +28,41 @@ void require(bool condition, const char* what) {
     }
 }
 
-void check_json(std::string_view text) {
+// Whether the text is one JSON document.
+bool check_json(std::string_view text) {
     auto value = omek_base::json::parse(text);
     if (!value) {
         require(value.error().position().line > 0, "a read error without position");
-        return;
+        return false;
     }
     auto written = omek_base::json::write(*value);
     require(written.has_value(), "a parsed value could not be written");
     auto again = omek_base::json::parse(*written);
     require(again.has_value(), "the written text does not parse");
     require(omek_base::json::write(*again) == written, "writing is not stable");
+    return true;
 }
 
-void check_program(std::string_view text) {
+// The one-pass reader's result against the tree reader's, for a text that is JSON; a text
+// that is not JSON must fail in both.
+template <typename Record>
+void compare_with_tree(const std::expected<Record, omek_base::json::Error>& read,
+                       const std::expected<Record, omek_base::json::Error>& tree, bool is_json) {
+    if (!is_json) {
+        require(!read.has_value(), "a text that is not JSON gave a record");
+        return;
+    }
+    require(read.has_value() == tree.has_value(), "accepted by one reader only");
+    if (read) {
+        require(*read == *tree, "the readers gave different records");
+    } else {
+        require(read.error() == tree.error(), "the readers gave different errors");
+    }
+}
+
+void check_program(std::string_view text, bool is_json) {
     auto program = omek_core::program_file::read(text);
+    compare_with_tree(program, omek_fuzz::tree_readers::read_program(text), is_json);
     if (!program) {
         require(program.error().position().line > 0, "a program error without position");
         return;
@@ -51,8 +75,9 @@ void check_program(std::string_view text) {
     require(omek_core::program_file::write(*again) == written, "program text is not stable");
 }
 
-void check_protocol(std::string_view text) {
+void check_protocol(std::string_view text, bool is_json) {
     auto run = omek_core::protocol_file::read(text);
+    compare_with_tree(run, omek_fuzz::tree_readers::read_protocol(text), is_json);
     if (!run) {
         require(run.error().position().line > 0, "a protocol error without position");
         return;
@@ -99,9 +124,9 @@ void check_versions(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    check_json(text);
-    check_program(text);
-    check_protocol(text);
+    const bool is_json = check_json(text);
+    check_program(text, is_json);
+    check_protocol(text, is_json);
     check_settings(text);
     check_versions(text);
     return 0;

@@ -29,18 +29,22 @@ private:
     std::string text_;
 };
 
-// The whole content of the file at `path` (symbolic links followed). Fails when the file
-// cannot be opened or read (a directory fails with "Is a directory") and when the content
-// is not well-formed UTF-8 ("stream did not contain valid UTF-8").
+// The whole content of the regular file at `path` (symbolic links followed). Fails when
+// the file cannot be opened or read, when it is a directory ("Is a directory") or any
+// other kind of file: a FIFO, a device or a socket ("not a regular file", returned at
+// once, without waiting for a writer or reading a device), and when the content is not
+// well-formed UTF-8 ("stream did not contain valid UTF-8").
 std::expected<std::string, IoError> read_text_file(const std::filesystem::path& path);
 
-// Creates `directory` and every missing parent with default permissions; an existing
-// directory is success.
+// Creates `directory` and every missing parent with default permissions and flushes each
+// new directory and its parent to disk; an existing directory is success.
 std::expected<void, IoError> create_directory_with_parents(const std::filesystem::path& directory);
 
-// Replaces the file at `path` by one holding exactly `contents`: writes them to
-// "<path>.tmp" in the same directory (created with default permissions, replaced when it
-// exists), flushes it to disk, renames it over `path` and flushes the directory. A reader
+// Replaces the file at `path` by one holding exactly `contents`: removes whatever stands
+// at "<path>.tmp" in the same directory (a stale file, a symbolic link, which is not
+// followed, a FIFO or a directory with its contents), creates that name anew and
+// exclusively with default permissions, writes the contents, flushes them to disk, renames
+// the file over `path` and flushes the directory. A reader
 // sees either the old or the new whole file, also after a power loss. On any failure
 // before the rename the previous file stays untouched and the temporary file is removed.
 std::expected<void, IoError> write_file_atomically(const std::filesystem::path& path,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -69,271 +70,56 @@ long long leading_digit_exponent(std::string_view token) {
     return lead + exponent;
 }
 
-class Parser {
-public:
-    explicit Parser(std::string_view text) : text_(text) {}
 
-    std::expected<Value, Error> document() {
-        skip_blanks();
-        auto value = parse_value(0);
-        if (!value) return value;
-        skip_blanks();
-        if (pos_ != text_.size()) return fail("trailing characters");
-        return value;
-    }
+// Eight bytes of text at `at`, for looking at plain ASCII eight characters at a time.
+std::uint64_t load8(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
 
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t line_ = 1;
-    std::size_t line_start_ = 0;
+constexpr std::uint64_t every_byte(unsigned char byte) {
+    return 0x0101010101010101ULL * byte;
+}
 
-    Position here() const { return {line_, pos_ - line_start_ + 1}; }
-    std::unexpected<Error> fail(std::string description) const {
-        return std::unexpected(Error(std::move(description), here()));
-    }
-    std::unexpected<Error> fail_at(std::string description, Position where) const {
-        return std::unexpected(Error(std::move(description), where));
-    }
-    bool at_end() const { return pos_ >= text_.size(); }
-    char peek() const { return text_[pos_]; }
+// Non-zero when a byte of `word` is zero (exact as to whether there is one).
+constexpr std::uint64_t has_zero_byte(std::uint64_t word) {
+    return (word - every_byte(1)) & ~word & every_byte(0x80);
+}
 
-    void skip_blanks() {
-        while (!at_end()) {
-            const char c = peek();
-            if (c == '\n') {
-                ++pos_;
-                ++line_;
-                line_start_ = pos_;
-            } else if (c == ' ' || c == '\t' || c == '\r') {
-                ++pos_;
-            } else {
-                break;
-            }
-        }
-    }
+// Non-zero when one of the eight bytes needs a look of its own inside a string: the
+// quotation mark, the backslash, a control character or the start of a multi-byte
+// sequence.
+constexpr std::uint64_t has_special_string_byte(std::uint64_t word) {
+    const std::uint64_t below_blank = (word - every_byte(0x20)) & ~word & every_byte(0x80);
+    return below_blank | has_zero_byte(word ^ every_byte('"')) |
+           has_zero_byte(word ^ every_byte('\\')) | (word & every_byte(0x80));
+}
 
-    std::expected<Value, Error> parse_value(std::size_t depth) {
-        if (at_end()) return fail("EOF while parsing a value");
-        const Position start = here();
-        switch (peek()) {
-            case 'n': return literal("null", Value({}, start));
-            case 't': return literal("true", Value(true, start));
-            case 'f': return literal("false", Value(false, start));
-            case '"': {
-                auto text = parse_string();
-                if (!text) return std::unexpected(std::move(text.error()));
-                return Value(std::move(*text), start);
-            }
-            case '[':
-            case '{':
-                // The outermost array or object is level 1; the limit holds everywhere,
-                // also inside values that no record reads.
-                if (depth + 1 >= depth_limit) return fail("recursion limit exceeded");
-                if (peek() == '[') return parse_array(depth + 1, start);
-                return parse_object(depth + 1, start);
-            default:
-                if (peek() == '-' || is_digit(peek())) return parse_number(start);
-                return fail("expected value");
-        }
+// The nearest 64-bit float of a valid number token; out of range gives zero or infinity of
+// the token's sign.
+double number_value(std::string_view token) {
+    double value = 0.0;
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        const double magnitude =
+            leading_digit_exponent(token) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        value = token.front() == '-' ? -magnitude : magnitude;
     }
+    return value;
+}
 
-    std::expected<Value, Error> literal(std::string_view word, Value value) {
-        for (const char expected : word) {
-            if (at_end()) return fail("EOF while parsing a value");
-            if (peek() != expected) return fail("expected ident");
-            ++pos_;
-        }
-        return value;
-    }
+bool is_integer_token(std::string_view token) {
+    return token.find_first_of(".eE") == std::string_view::npos;
+}
 
-    std::expected<Value, Error> parse_number(Position start) {
-        const std::size_t begin = pos_;
-        const auto digits = [&] {
-            const std::size_t first = pos_;
-            while (!at_end() && is_digit(peek())) ++pos_;
-            return pos_ - first;
-        };
-        if (peek() == '-') ++pos_;
-        if (at_end()) return fail("EOF while parsing a value");
-        if (peek() == '0') {
-            ++pos_;
-            if (!at_end() && is_digit(peek())) return fail("invalid number");
-        } else if (digits() == 0) {
-            return fail("invalid number");
-        }
-        if (!at_end() && peek() == '.') {
-            ++pos_;
-            if (at_end()) return fail("EOF while parsing a value");
-            if (digits() == 0) return fail("invalid number");
-        }
-        if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-            ++pos_;
-            if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-            if (at_end()) return fail("EOF while parsing a value");
-            if (digits() == 0) return fail("invalid number");
-        }
-        const std::string_view token = text_.substr(begin, pos_ - begin);
-        double value = 0.0;
-        const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (result.ec == std::errc::result_out_of_range) {
-            const double magnitude =
-                leading_digit_exponent(token) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-            value = token.front() == '-' ? -magnitude : magnitude;
-        } else if (result.ec != std::errc() || result.ptr != token.data() + token.size()) {
-            return fail_at("invalid number", start);
-        }
-        return Value(Number(std::string(token), value), start);
-    }
+Value number_of(std::string_view token, Position position) {
+    return Value(Number(std::string(token), number_value(token)), position);
+}
 
-    // Four hex digits of a \u escape at the current position.
-    std::expected<std::uint32_t, Error> hex4() {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (at_end()) return fail("EOF while parsing a string");
-            const char c = peek();
-            std::uint32_t digit;
-            if (is_digit(c)) {
-                digit = static_cast<std::uint32_t>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                digit = static_cast<std::uint32_t>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                digit = static_cast<std::uint32_t>(c - 'A' + 10);
-            } else {
-                return fail("invalid escape");
-            }
-            value = value * 16 + digit;
-            ++pos_;
-        }
-        return value;
-    }
-
-    // A string token starting at its opening quotation mark; returns its UTF-8 content.
-    std::expected<std::string, Error> parse_string() {
-        ++pos_;
-        std::string out;
-        while (true) {
-            if (at_end()) return fail("EOF while parsing a string");
-            const char c = peek();
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"') {
-                ++pos_;
-                return out;
-            }
-            if (byte < 0x20) {
-                return fail("control character (\\u0000-\\u001F) found while parsing a string");
-            }
-            if (c == '\\') {
-                ++pos_;
-                if (at_end()) return fail("EOF while parsing a string");
-                const char escape = peek();
-                ++pos_;
-                switch (escape) {
-                    case '"': out.push_back('"'); break;
-                    case '\\': out.push_back('\\'); break;
-                    case '/': out.push_back('/'); break;
-                    case 'b': out.push_back('\b'); break;
-                    case 'f': out.push_back('\f'); break;
-                    case 'n': out.push_back('\n'); break;
-                    case 'r': out.push_back('\r'); break;
-                    case 't': out.push_back('\t'); break;
-                    case 'u': {
-                        auto unit = hex4();
-                        if (!unit) return std::unexpected(std::move(unit.error()));
-                        std::uint32_t code_point = *unit;
-                        if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
-                            return fail("lone trailing surrogate in hex escape");
-                        }
-                        if (code_point >= 0xD800 && code_point <= 0xDBFF) {
-                            if (text_.substr(pos_, 2) != "\\u") {
-                                return fail("lone leading surrogate in hex escape");
-                            }
-                            pos_ += 2;
-                            auto low = hex4();
-                            if (!low) return std::unexpected(std::move(low.error()));
-                            if (*low < 0xDC00 || *low > 0xDFFF) {
-                                return fail("lone leading surrogate in hex escape");
-                            }
-                            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*low - 0xDC00);
-                        }
-                        append_utf8(out, code_point);
-                        break;
-                    }
-                    default: --pos_; return fail("invalid escape");
-                }
-                continue;
-            }
-            const std::size_t length = utf8_sequence_length(text_, pos_);
-            if (length == 0) return fail("invalid UTF-8 in string");
-            out.append(text_.substr(pos_, length));
-            pos_ += length;
-        }
-    }
-
-    std::expected<Value, Error> parse_array(std::size_t depth, Position start) {
-        ++pos_;
-        Value::Array items;
-        skip_blanks();
-        if (!at_end() && peek() == ']') {
-            ++pos_;
-            return Value(std::move(items), start);
-        }
-        while (true) {
-            skip_blanks();
-            if (!at_end() && peek() == ']') return fail("trailing comma");
-            auto item = parse_value(depth);
-            if (!item) return item;
-            items.push_back(std::move(*item));
-            skip_blanks();
-            if (at_end()) return fail("EOF while parsing a list");
-            if (peek() == ',') {
-                ++pos_;
-            } else if (peek() == ']') {
-                ++pos_;
-                return Value(std::move(items), start);
-            } else {
-                return fail("expected `,` or `]`");
-            }
-        }
-    }
-
-    std::expected<Value, Error> parse_object(std::size_t depth, Position start) {
-        ++pos_;
-        Value::Object members;
-        skip_blanks();
-        if (!at_end() && peek() == '}') {
-            ++pos_;
-            return Value(std::move(members), start);
-        }
-        while (true) {
-            skip_blanks();
-            if (at_end()) return fail("EOF while parsing an object");
-            if (peek() == '}') return fail("trailing comma");
-            if (peek() != '"') return fail("key must be a string");
-            const Position key_position = here();
-            auto key = parse_string();
-            if (!key) return std::unexpected(std::move(key.error()));
-            skip_blanks();
-            if (at_end()) return fail("EOF while parsing an object");
-            if (peek() != ':') return fail("expected `:`");
-            ++pos_;
-            skip_blanks();
-            auto value = parse_value(depth);
-            if (!value) return value;
-            members.push_back(Member{std::move(*key), key_position, std::move(*value)});
-            skip_blanks();
-            if (at_end()) return fail("EOF while parsing an object");
-            if (peek() == ',') {
-                ++pos_;
-            } else if (peek() == '}') {
-                ++pos_;
-                return Value(std::move(members), start);
-            } else {
-                return fail("expected `,` or `}`");
-            }
-        }
-    }
-};
+Value string_of(std::string_view text, Position position) {
+    return Value(std::string(text), position);
+}
 
 class Writer {
 public:
@@ -516,7 +302,12 @@ Value& Value::add(std::string key, Value value) {
 }
 
 std::expected<Value, Error> parse(std::string_view text) {
-    return Parser(text).document();
+    Reader reader(text);
+    reader.begin_document();
+    auto value = reader.read_value();
+    if (!value) return value;
+    if (auto end = reader.end_document(); !end) return std::unexpected(std::move(end.error()));
+    return value;
 }
 
 std::expected<std::string, Error> write(const Value& document) {
@@ -555,11 +346,11 @@ Error invalid_value(const Value& value, std::string_view expected) {
 }
 
 Error missing_field(std::string_view key, const Value& object) {
-    return Error("missing field " + backticked(key), object.position());
+    return missing_field_at(key, object.position());
 }
 
 Error duplicate_field(const Member& member) {
-    return Error("duplicate field " + backticked(member.key), member.key_position);
+    return duplicate_field_at(member.key, member.key_position);
 }
 
 Error unknown_variant(std::string_view word, std::span<const std::string_view> variants,
@@ -570,6 +361,14 @@ Error unknown_variant(std::string_view word, std::span<const std::string_view> v
         text += backticked(variants[i]);
     }
     return Error(std::move(text), value.position());
+}
+
+Error missing_field_at(std::string_view key, Position object) {
+    return Error("missing field " + backticked(key), object);
+}
+
+Error duplicate_field_at(std::string_view key, Position key_position) {
+    return Error("duplicate field " + backticked(key), key_position);
 }
 
 std::expected<bool, Error> read_bool(const Value& value, std::string_view expected) {
@@ -678,6 +477,488 @@ std::expected<std::size_t, Error> read_tag(const Value& value, std::string_view 
     }
     if (!found) return std::unexpected(missing_field(tag_key, value));
     return *found;
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Reader
+
+Reader::Reader(std::string_view text) : text_(text) {}
+
+void Reader::rewind(const Mark& mark) {
+    pos_ = mark.pos;
+    line_ = mark.line;
+    line_start_ = mark.line_start;
+}
+
+std::unexpected<Error> Reader::fail(std::string description) const {
+    return std::unexpected(Error(std::move(description), position()));
+}
+
+void Reader::skip_blanks() {
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t pos = pos_;
+    while (pos < size) {
+        const char c = data[pos];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++pos;
+        } else if (c == '\n') {
+            ++pos;
+            ++line_;
+            line_start_ = pos;
+            // The indentation of the stored files, eight blanks at a time.
+            while (pos + 8 <= size && load8(data + pos) == every_byte(' ')) pos += 8;
+        } else {
+            break;
+        }
+    }
+    pos_ = pos;
+}
+
+std::expected<void, Error> Reader::end_document() {
+    skip_blanks();
+    if (pos_ != text_.size()) return fail("trailing characters");
+    return {};
+}
+
+std::expected<void, Error> Reader::enter() {
+    // The outermost array or object is level 1; the limit holds everywhere, also inside
+    // values that no record reads.
+    if (depth_ + 1 >= depth_limit) return fail("recursion limit exceeded");
+    ++depth_;
+    ++pos_;
+    skip_blanks();
+    return {};
+}
+
+std::expected<bool, Error> Reader::begin_object(std::string_view expected) {
+    if (pos_ >= text_.size() || text_[pos_] != '{') return wrong_kind(expected, true);
+    if (auto entered = enter(); !entered) return std::unexpected(entered.error());
+    if (pos_ < text_.size() && text_[pos_] == '}') {
+        ++pos_;
+        --depth_;
+        return false;
+    }
+    return true;
+}
+
+std::expected<Reader::Key, Error> Reader::key() {
+    skip_blanks();
+    if (pos_ >= text_.size()) return fail("EOF while parsing an object");
+    if (text_[pos_] == '}') return fail("trailing comma");
+    if (text_[pos_] != '"') return fail("key must be a string");
+    const Position key_position = position();
+    auto text = string_token(key_buffer_);
+    if (!text) return std::unexpected(std::move(text.error()));
+    skip_blanks();
+    if (pos_ >= text_.size()) return fail("EOF while parsing an object");
+    if (text_[pos_] != ':') return fail("expected `:`");
+    ++pos_;
+    skip_blanks();
+    return Key{*text, key_position};
+}
+
+std::expected<bool, Error> Reader::next_member() {
+    skip_blanks();
+    if (pos_ >= text_.size()) return fail("EOF while parsing an object");
+    if (text_[pos_] == ',') {
+        ++pos_;
+        return true;
+    }
+    if (text_[pos_] == '}') {
+        ++pos_;
+        --depth_;
+        return false;
+    }
+    return fail("expected `,` or `}`");
+}
+
+std::expected<bool, Error> Reader::begin_array(std::string_view expected) {
+    if (pos_ >= text_.size() || text_[pos_] != '[') return wrong_kind(expected, true);
+    if (auto entered = enter(); !entered) return std::unexpected(entered.error());
+    if (pos_ < text_.size() && text_[pos_] == ']') {
+        ++pos_;
+        --depth_;
+        return false;
+    }
+    return true;
+}
+
+std::expected<bool, Error> Reader::next_element() {
+    skip_blanks();
+    if (pos_ >= text_.size()) return fail("EOF while parsing a list");
+    if (text_[pos_] == ',') {
+        ++pos_;
+        skip_blanks();
+        if (pos_ < text_.size() && text_[pos_] == ']') return fail("trailing comma");
+        return true;
+    }
+    if (text_[pos_] == ']') {
+        ++pos_;
+        --depth_;
+        return false;
+    }
+    return fail("expected `,` or `]`");
+}
+
+std::expected<void, Error> Reader::literal(std::string_view word) {
+    for (const char expected : word) {
+        if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+        if (text_[pos_] != expected) return fail("expected ident");
+        ++pos_;
+    }
+    return {};
+}
+
+std::expected<std::string_view, Error> Reader::number_token() {
+    const std::size_t begin = pos_;
+    const auto digits = [&] {
+        const std::size_t first = pos_;
+        while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+        return pos_ - first;
+    };
+    if (text_[pos_] == '-') ++pos_;
+    if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+    if (text_[pos_] == '0') {
+        ++pos_;
+        if (pos_ < text_.size() && is_digit(text_[pos_])) return fail("invalid number");
+    } else if (digits() == 0) {
+        return fail("invalid number");
+    }
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+        ++pos_;
+        if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+        if (digits() == 0) return fail("invalid number");
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+        if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+        if (digits() == 0) return fail("invalid number");
+    }
+    return text_.substr(begin, pos_ - begin);
+}
+
+std::expected<std::string_view, Error> Reader::string_token(std::string& buffer) {
+    ++pos_;
+    const std::size_t start = pos_;
+    // With an escape, the content is built in `buffer`: text_[copied, pos_) is still to be
+    // appended to it.
+    bool decoded = false;
+    std::size_t copied = start;
+    const std::size_t size = text_.size();
+    const char* const data = text_.data();
+
+    // Four hex digits of a \u escape at the current position.
+    const auto hex4 = [&]() -> std::expected<std::uint32_t, Error> {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (pos_ >= size) return fail("EOF while parsing a string");
+            const char c = data[pos_];
+            std::uint32_t digit;
+            if (is_digit(c)) {
+                digit = static_cast<std::uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                digit = static_cast<std::uint32_t>(c - 'A' + 10);
+            } else {
+                return fail("invalid escape");
+            }
+            value = value * 16 + digit;
+            ++pos_;
+        }
+        return value;
+    };
+
+    while (true) {
+        while (pos_ + 8 <= size && has_special_string_byte(load8(data + pos_)) == 0) pos_ += 8;
+        if (pos_ >= size) return fail("EOF while parsing a string");
+        const char c = data[pos_];
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"') {
+            const std::size_t end = pos_;
+            ++pos_;
+            if (!decoded) return text_.substr(start, end - start);
+            buffer.append(data + copied, end - copied);
+            return std::string_view(buffer);
+        }
+        if (byte < 0x20) {
+            return fail("control character (\\u0000-\\u001F) found while parsing a string");
+        }
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_sequence_length(text_, pos_);
+            if (length == 0) return fail("invalid UTF-8 in string");
+            pos_ += length;
+            continue;
+        }
+        if (c != '\\') {
+            ++pos_;
+            continue;
+        }
+        if (!decoded) {
+            buffer.clear();
+            decoded = true;
+        }
+        buffer.append(data + copied, pos_ - copied);
+        ++pos_;
+        if (pos_ >= size) return fail("EOF while parsing a string");
+        const char escape = data[pos_];
+        ++pos_;
+        switch (escape) {
+            case '"': buffer.push_back('"'); break;
+            case '\\': buffer.push_back('\\'); break;
+            case '/': buffer.push_back('/'); break;
+            case 'b': buffer.push_back('\b'); break;
+            case 'f': buffer.push_back('\f'); break;
+            case 'n': buffer.push_back('\n'); break;
+            case 'r': buffer.push_back('\r'); break;
+            case 't': buffer.push_back('\t'); break;
+            case 'u': {
+                auto unit = hex4();
+                if (!unit) return std::unexpected(std::move(unit.error()));
+                std::uint32_t code_point = *unit;
+                if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
+                    return fail("lone trailing surrogate in hex escape");
+                }
+                if (code_point >= 0xD800 && code_point <= 0xDBFF) {
+                    if (text_.substr(pos_, 2) != "\\u") {
+                        return fail("lone leading surrogate in hex escape");
+                    }
+                    pos_ += 2;
+                    auto low = hex4();
+                    if (!low) return std::unexpected(std::move(low.error()));
+                    if (*low < 0xDC00 || *low > 0xDFFF) {
+                        return fail("lone leading surrogate in hex escape");
+                    }
+                    code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*low - 0xDC00);
+                }
+                append_utf8(buffer, code_point);
+                break;
+            }
+            default: --pos_; return fail("invalid escape");
+        }
+        copied = pos_;
+    }
+}
+
+std::expected<Value, Error> Reader::scalar() {
+    if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+    const Position start = position();
+    switch (text_[pos_]) {
+        case 'n':
+            if (auto done = literal("null"); !done) return std::unexpected(done.error());
+            return Value({}, start);
+        case 't':
+            if (auto done = literal("true"); !done) return std::unexpected(done.error());
+            return Value(true, start);
+        case 'f':
+            if (auto done = literal("false"); !done) return std::unexpected(done.error());
+            return Value(false, start);
+        case '"': {
+            auto text = string_token(string_buffer_);
+            if (!text) return std::unexpected(std::move(text.error()));
+            return string_of(*text, start);
+        }
+        default:
+            if (text_[pos_] == '-' || is_digit(text_[pos_])) {
+                auto token = number_token();
+                if (!token) return std::unexpected(std::move(token.error()));
+                return number_of(*token, start);
+            }
+            return fail("expected value");
+    }
+}
+
+std::unexpected<Error> Reader::wrong_kind(std::string_view expected, bool as_invalid_type) {
+    if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+    const Position start = position();
+    const char c = text_[pos_];
+    if (c == '[' || c == '{') {
+        if (depth_ + 1 >= depth_limit) return fail("recursion limit exceeded");
+        if (!as_invalid_type) return std::unexpected(Error("expected value", start));
+        return std::unexpected(Error(std::string("invalid type: ") +
+                                         (c == '[' ? "sequence" : "map") + ", expected " +
+                                         std::string(expected),
+                                     start));
+    }
+    auto value = scalar();
+    if (!value) return std::unexpected(std::move(value.error()));
+    if (!as_invalid_type) return std::unexpected(Error("expected value", start));
+    return std::unexpected(invalid_type(*value, expected));
+}
+
+std::expected<void, Error> Reader::skip_value() {
+    if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+    switch (text_[pos_]) {
+        case 'n': return literal("null");
+        case 't': return literal("true");
+        case 'f': return literal("false");
+        case '"': {
+            auto text = string_token(string_buffer_);
+            if (!text) return std::unexpected(std::move(text.error()));
+            return {};
+        }
+        case '[': {
+            auto more = begin_array({});
+            while (more && *more) {
+                if (auto skipped = skip_value(); !skipped) return skipped;
+                more = next_element();
+            }
+            if (!more) return std::unexpected(std::move(more.error()));
+            return {};
+        }
+        case '{': {
+            auto more = begin_object({});
+            while (more && *more) {
+                if (auto key_read = key(); !key_read) {
+                    return std::unexpected(std::move(key_read.error()));
+                }
+                if (auto skipped = skip_value(); !skipped) return skipped;
+                more = next_member();
+            }
+            if (!more) return std::unexpected(std::move(more.error()));
+            return {};
+        }
+        default:
+            if (text_[pos_] == '-' || is_digit(text_[pos_])) {
+                auto token = number_token();
+                if (!token) return std::unexpected(std::move(token.error()));
+                return {};
+            }
+            return fail("expected value");
+    }
+}
+
+std::expected<Value, Error> Reader::read_value() {
+    if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+    const Position start = position();
+    if (text_[pos_] == '[') {
+        Value::Array items;
+        auto more = begin_array({});
+        while (more && *more) {
+            auto item = read_value();
+            if (!item) return item;
+            items.push_back(std::move(*item));
+            more = next_element();
+        }
+        if (!more) return std::unexpected(std::move(more.error()));
+        return Value(std::move(items), start);
+    }
+    if (text_[pos_] == '{') {
+        Value::Object members;
+        auto more = begin_object({});
+        while (more && *more) {
+            auto key_read = key();
+            if (!key_read) return std::unexpected(std::move(key_read.error()));
+            std::string key_text(key_read->text);
+            const Position key_position = key_read->position;
+            auto value = read_value();
+            if (!value) return value;
+            members.push_back(Member{std::move(key_text), key_position, std::move(*value)});
+            more = next_member();
+        }
+        if (!more) return std::unexpected(std::move(more.error()));
+        return Value(std::move(members), start);
+    }
+    return scalar();
+}
+
+std::expected<bool, Error> Reader::read_bool(std::string_view expected) {
+    if (pos_ < text_.size() && text_[pos_] == 't') {
+        if (auto done = literal("true"); !done) return std::unexpected(done.error());
+        return true;
+    }
+    if (pos_ < text_.size() && text_[pos_] == 'f') {
+        if (auto done = literal("false"); !done) return std::unexpected(done.error());
+        return false;
+    }
+    return wrong_kind(expected, true);
+}
+
+std::expected<double, Error> Reader::read_double(std::string_view expected) {
+    if (pos_ < text_.size() && (text_[pos_] == '-' || is_digit(text_[pos_]))) {
+        const Position start = position();
+        auto token = number_token();
+        if (!token) return std::unexpected(std::move(token.error()));
+        const double value = number_value(*token);
+        if (!std::isfinite(value)) return std::unexpected(Error("number out of range", start));
+        return value;
+    }
+    return wrong_kind(expected, true);
+}
+
+std::expected<std::string, Error> Reader::read_string(std::string_view expected) {
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+        auto text = string_token(string_buffer_);
+        if (!text) return std::unexpected(std::move(text.error()));
+        return std::string(*text);
+    }
+    return wrong_kind(expected, true);
+}
+
+std::expected<std::uint64_t, Error> Reader::read_unsigned(std::uint64_t max,
+                                                          std::string_view expected) {
+    if (pos_ < text_.size() && (text_[pos_] == '-' || is_digit(text_[pos_]))) {
+        const Position start = position();
+        auto token = number_token();
+        if (!token) return std::unexpected(std::move(token.error()));
+        if (!is_integer_token(*token)) {
+            return std::unexpected(invalid_type(number_of(*token, start), expected));
+        }
+        std::uint64_t value = 0;
+        const auto result = std::from_chars(token->data(), token->data() + token->size(), value);
+        if (result.ec != std::errc() || result.ptr != token->data() + token->size() ||
+            value > max) {
+            return std::unexpected(invalid_value(number_of(*token, start), expected));
+        }
+        return value;
+    }
+    return wrong_kind(expected, true);
+}
+
+std::expected<Uuid, Error> Reader::read_uuid() {
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+        const Position start = position();
+        auto text = string_token(string_buffer_);
+        if (!text) return std::unexpected(std::move(text.error()));
+        auto uuid = Uuid::parse(*text);
+        if (!uuid) return std::unexpected(invalid_value(string_of(*text, start), "a UUID"));
+        return *uuid;
+    }
+    return wrong_kind("a UUID string", true);
+}
+
+std::expected<UtcTime, Error> Reader::read_time() {
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+        const Position start = position();
+        auto text = string_token(string_buffer_);
+        if (!text) return std::unexpected(std::move(text.error()));
+        auto time = parse_rfc3339(*text);
+        if (!time) return std::unexpected(Error(std::move(time.error()), start));
+        return *time;
+    }
+    return wrong_kind("an RFC 3339 date and time string", true);
+}
+
+std::expected<std::size_t, Error> Reader::read_word(std::span<const std::string_view> words) {
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+        const Position start = position();
+        auto text = string_token(string_buffer_);
+        if (!text) return std::unexpected(std::move(text.error()));
+        const auto found = std::find(words.begin(), words.end(), *text);
+        if (found == words.end()) {
+            return std::unexpected(unknown_variant(*text, words, string_of(*text, start)));
+        }
+        return static_cast<std::size_t>(found - words.begin());
+    }
+    return wrong_kind({}, false);
+}
+
+std::expected<std::size_t, Error> Reader::read_variant(std::span<const std::string_view> words) {
+    if (pos_ < text_.size() && text_[pos_] == '"') return read_word(words);
+    return wrong_kind("variant identifier", true);
 }
 
 }  // namespace omek_base::json

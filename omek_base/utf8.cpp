@@ -1,5 +1,8 @@
 #include "omek_base/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace omek_base {
 namespace {
 
@@ -69,7 +72,20 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        // Stored files are nearly all ASCII: look at eight bytes at a time until one of
+        // them has its high bit set.
+        while (pos + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, data + pos, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            pos += 8;
+        }
+        while (pos < size && static_cast<unsigned char>(data[pos]) < 0x80) ++pos;
+        if (pos == size) break;
         const std::size_t length = utf8_sequence_length(text, pos);
         if (length == 0) return false;
         pos += length;

@@ -1,6 +1,8 @@
 #include "omek_core/program_file.hpp"
 
 #include <array>
+#include <span>
+#include <vector>
 
 namespace omek_core::program_file {
 namespace {
@@ -15,19 +17,19 @@ const std::array<std::string_view, 5> step_tags = {key(StepKind::Start), key(Ste
 const std::array<std::string_view, 3> unit_words = {key(TimeUnit::Seconds), key(TimeUnit::Minutes),
                                                     key(TimeUnit::Hours)};
 
-const auto read_bool = [](const Value& value) { return json::read_bool(value); };
-const auto read_double = [](const Value& value) { return json::read_double(value); };
-const auto read_string = [](const Value& value) { return json::read_string(value); };
-// A unit that is not a string is a value of the wrong type like any other and names what
-// it found (unlike a protocol's status, whose reader gives a bare syntax error).
-const auto read_unit = [](const Value& value) -> std::expected<TimeUnit, Error> {
-    if (value.if_string() == nullptr) {
-        return std::unexpected(json::invalid_type(value, "variant identifier"));
-    }
-    auto index = json::read_word(value, unit_words);
-    if (!index) return std::unexpected(index.error());
-    return static_cast<TimeUnit>(*index);
-};
+using json::FieldKey;
+using json::Reader;
+
+constexpr std::array<FieldKey, 5> program_fields = {
+    {{"id", true}, {"name", true}, {"created_at", true}, {"updated_at", true}, {"steps", true}}};
+constexpr std::array<FieldKey, 2> marker_fields = {{{"notify", false}, {"note", false}}};
+constexpr std::array<FieldKey, 5> ramp_fields = {{{"target_c", true},
+                                                  {"rate_c_per_min", false},
+                                                  {"duration_min", false},
+                                                  {"time_unit", false},
+                                                  {"notify", false}}};
+constexpr std::array<FieldKey, 3> hold_fields = {
+    {{"duration_min", true}, {"time_unit", false}, {"notify", false}}};
 
 Value time_value(omek_base::UtcTime time) {
     return Value::string(omek_base::format_rfc3339(time));
@@ -55,60 +57,77 @@ Value step_value(const Step& step) {
     return object;
 }
 
-std::expected<Step, Error> read_step(const Value& value) {
-    auto tag = json::read_tag(value, "internally tagged enum Step", "type", step_tags);
-    if (!tag) return std::unexpected(tag.error());
-    const auto kind = static_cast<StepKind>(*tag);
-    switch (kind) {
-        case StepKind::Start:
-        case StepKind::End: {
-            MarkerStep marker;
-            auto done =
-                json::read_record(value, "struct MarkerStep",
-                                  {{"notify", false, json::store_into(marker.notify, read_bool)},
-                                   {"note", false, json::store_into(marker.note, read_string)}});
-            if (!done) return std::unexpected(done.error());
-            return kind == StepKind::Start ? Step::start(std::move(marker))
-                                           : Step::end(std::move(marker));
-        }
-        case StepKind::Heat:
-        case StepKind::Cool: {
-            RampStep ramp;
-            auto done = json::read_record(
-                value, "struct RampStep",
-                {{"target_c", true, json::store_into(ramp.target_c, read_double)},
-                 {"rate_c_per_min", false, json::store_into(ramp.rate_c_per_min, read_double)},
-                 {"duration_min", false, json::store_into(ramp.duration_min, read_double)},
-                 {"time_unit", false, json::store_into(ramp.time_unit, read_unit)},
-                 {"notify", false, json::store_into(ramp.notify, read_bool)}});
-            if (!done) return std::unexpected(done.error());
-            return kind == StepKind::Heat ? Step::heat(ramp) : Step::cool(ramp);
-        }
-        case StepKind::Hold: {
-            HoldStep hold;
-            auto done = json::read_record(
-                value, "struct HoldStep",
-                {{"duration_min", true, json::store_into(hold.duration_min, read_double)},
-                 {"time_unit", false, json::store_into(hold.time_unit, read_unit)},
-                 {"notify", false, json::store_into(hold.notify, read_bool)}});
-            if (!done) return std::unexpected(done.error());
-            return Step::hold(hold);
-        }
-    }
-    return std::unexpected(Error("unknown step kind", value.position()));
+// A unit that is not a string is a value of the wrong type like any other and names what
+// it found (unlike a protocol's status, whose reader gives a bare syntax error).
+std::expected<TimeUnit, Error> read_unit(Reader& reader) {
+    auto index = reader.read_variant(unit_words);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return static_cast<TimeUnit>(*index);
 }
 
-std::expected<std::vector<Step>, Error> read_steps(const Value& value) {
-    const Value::Array* items = value.if_array();
-    if (items == nullptr) return std::unexpected(json::invalid_type(value, "a sequence"));
-    std::vector<Step> steps;
-    steps.reserve(items->size());
-    for (const Value& item : *items) {
-        auto step = read_step(item);
-        if (!step) return std::unexpected(step.error());
-        steps.push_back(std::move(*step));
+std::span<const FieldKey> payload_fields(std::size_t tag) {
+    switch (static_cast<StepKind>(tag)) {
+        case StepKind::Heat:
+        case StepKind::Cool: return ramp_fields;
+        case StepKind::Hold: return hold_fields;
+        default: return marker_fields;
     }
-    return steps;
+}
+
+std::expected<Step, Error> read_step(Reader& reader) {
+    MarkerStep marker;
+    RampStep ramp;
+    HoldStep hold;
+    const auto read_field = [&](std::size_t tag, std::size_t field) -> std::expected<void, Error> {
+        switch (static_cast<StepKind>(tag)) {
+            case StepKind::Heat:
+            case StepKind::Cool:
+                switch (field) {
+                    case 0: return json::assign(ramp.target_c, reader.read_double());
+                    case 1:
+                        return json::assign_optional(reader, ramp.rate_c_per_min,
+                                                     [&] { return reader.read_double(); });
+                    case 2:
+                        return json::assign_optional(reader, ramp.duration_min,
+                                                     [&] { return reader.read_double(); });
+                    case 3: return json::assign(ramp.time_unit, read_unit(reader));
+                    default: return json::assign(ramp.notify, reader.read_bool());
+                }
+            case StepKind::Hold:
+                switch (field) {
+                    case 0: return json::assign(hold.duration_min, reader.read_double());
+                    case 1: return json::assign(hold.time_unit, read_unit(reader));
+                    default: return json::assign(hold.notify, reader.read_bool());
+                }
+            default:
+                if (field == 0) return json::assign(marker.notify, reader.read_bool());
+                return json::assign_optional(reader, marker.note,
+                                             [&] { return reader.read_string(); });
+        }
+    };
+    auto tag = json::read_tagged_object(reader, "internally tagged enum Step", "type", step_tags,
+                                        payload_fields, read_field);
+    if (!tag) return std::unexpected(std::move(tag.error()));
+    switch (static_cast<StepKind>(*tag)) {
+        case StepKind::Start: return Step::start(std::move(marker));
+        case StepKind::Heat: return Step::heat(ramp);
+        case StepKind::Hold: return Step::hold(hold);
+        case StepKind::Cool: return Step::cool(ramp);
+        case StepKind::End: return Step::end(std::move(marker));
+    }
+    return std::unexpected(Error("unknown step kind", reader.position()));
+}
+
+std::expected<void, Error> read_steps(Reader& reader, std::vector<Step>& steps) {
+    auto more = reader.begin_array("a sequence");
+    while (more && *more) {
+        auto step = read_step(reader);
+        if (!step) return std::unexpected(std::move(step.error()));
+        steps.push_back(std::move(*step));
+        more = reader.next_element();
+    }
+    if (!more) return std::unexpected(std::move(more.error()));
+    return {};
 }
 
 }  // namespace
@@ -126,19 +145,22 @@ std::expected<std::string, Error> write(const Program& program) {
 }
 
 std::expected<Program, Error> read(std::string_view text) {
-    auto document = json::parse(text);
-    if (!document) return std::unexpected(document.error());
+    Reader reader(text);
+    reader.begin_document();
     Program program;
-    const auto read_uuid = [](const Value& value) { return json::read_uuid(value); };
-    const auto read_time = [](const Value& value) { return json::read_time(value); };
-    auto done =
-        json::read_record(*document, "struct Program",
-                          {{"id", true, json::store_into(program.id, read_uuid)},
-                           {"name", true, json::store_into(program.name, read_string)},
-                           {"created_at", true, json::store_into(program.created_at, read_time)},
-                           {"updated_at", true, json::store_into(program.updated_at, read_time)},
-                           {"steps", true, json::store_into(program.steps, read_steps)}});
-    if (!done) return std::unexpected(done.error());
+    auto done = json::read_object(
+        reader, "struct Program", program_fields,
+        [&](std::size_t field) -> std::expected<void, Error> {
+            switch (field) {
+                case 0: return json::assign(program.id, reader.read_uuid());
+                case 1: return json::assign(program.name, reader.read_string());
+                case 2: return json::assign(program.created_at, reader.read_time());
+                case 3: return json::assign(program.updated_at, reader.read_time());
+                default: return read_steps(reader, program.steps);
+            }
+        });
+    if (!done) return std::unexpected(std::move(done.error()));
+    if (auto end = reader.end_document(); !end) return std::unexpected(std::move(end.error()));
     return program;
 }
 

@@ -29,11 +29,13 @@ std::expected<std::string, omek_base::json::Error> write(const Program& program)
 // reads; times may carry any offset and are converted to UTC; any JSON number is accepted
 // for a number. Missing keys take their defaults: "notify" false, "time_unit" minutes,
 // "note", "rate_c_per_min" and "duration_min" absent (null counts as absent for these
-// three only). Fails with the first fault, naming it and its line and column: text that is
-// not exactly one JSON object, a value of the wrong type, a missing required key ("id",
-// "name", "created_at", "updated_at", "steps", a step's "type", a ramp's "target_c", a
-// hold's "duration_min"), a known key twice, a tag or unit outside its list, an id that is
-// not a UUID or a time that is not RFC 3339 text. Reading does not validate the program.
+// three only). Fails with the first fault in the order of the text (within a step: its
+// text and its tag before the values of its keys), naming it and its line and column:
+// text that is not exactly one JSON object, a value of the wrong type, a missing required
+// key ("id", "name", "created_at", "updated_at", "steps", a step's "type", a ramp's
+// "target_c", a hold's "duration_min"), a known key twice, a tag or unit outside its
+// list, an id that is not a UUID or a time that is not RFC 3339 text. Reading does not
+// validate the program.
 std::expected<Program, omek_base::json::Error> read(std::string_view text);
 
 }  // namespace omek_core::program_file

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace omek_core::protocol_file {
 namespace {
@@ -19,19 +22,50 @@ constexpr std::array<std::string_view, 10> kind_words = {
     "step_finished", "step_skipped", "finished",    "aborted",       "error"};
 constexpr std::array<std::string_view, 3> status_words = {"running", "finished", "aborted"};
 
-const auto read_bool = [](const Value& value) { return json::read_bool(value); };
-const auto read_double = [](const Value& value) { return json::read_double(value); };
-const auto read_string = [](const Value& value) { return json::read_string(value); };
-const auto read_uuid = [](const Value& value) { return json::read_uuid(value); };
-const auto read_time = [](const Value& value) { return json::read_time(value); };
-const auto read_index = [](const Value& value) {
-    return json::read_unsigned(value, std::numeric_limits<std::size_t>::max(), "usize");
+using json::FieldKey;
+using json::Reader;
+
+constexpr std::array<FieldKey, 7> run_fields = {{{"id", true},
+                                                 {"program_id", true},
+                                                 {"program_name", true},
+                                                 {"started_at", true},
+                                                 {"finished_at", false},
+                                                 {"status", true},
+                                                 {"events", true}}};
+
+// The values an event can carry. Each kind has at most one text ("step_label", "message"
+// or "reason").
+enum class Slot { At, StepIndex, Text, TempC, HeaterOn };
+
+struct EventFields {
+    omek_base::UtcTime at;
+    std::size_t step_index = 0;
+    std::string text;
+    double temp_c = 0.0;
+    bool heater_on = false;
 };
-const auto read_status = [](const Value& value) -> std::expected<ProtocolStatus, Error> {
-    auto index = json::read_word(value, status_words);
-    if (!index) return std::unexpected(index.error());
-    return static_cast<ProtocolStatus>(*index);
+
+// The keys of each kind, "at" first (so that a missing "at" is named first), and where
+// each goes.
+struct KindLayout {
+    std::array<FieldKey, 3> keys;
+    std::array<Slot, 3> slots;
+    std::size_t count;
 };
+constexpr FieldKey at_key{"at", true};
+constexpr FieldKey index_key{"step_index", true};
+constexpr std::array<KindLayout, 10> kind_layouts = {{
+    {{at_key}, {Slot::At}, 1},
+    {{at_key, index_key, {"step_label", true}}, {Slot::At, Slot::StepIndex, Slot::Text}, 3},
+    {{at_key, index_key, {"message", true}}, {Slot::At, Slot::StepIndex, Slot::Text}, 3},
+    {{at_key, index_key}, {Slot::At, Slot::StepIndex}, 2},
+    {{at_key, {"temp_c", true}, {"heater_on", true}}, {Slot::At, Slot::TempC, Slot::HeaterOn}, 3},
+    {{at_key, index_key}, {Slot::At, Slot::StepIndex}, 2},
+    {{at_key, index_key}, {Slot::At, Slot::StepIndex}, 2},
+    {{at_key}, {Slot::At}, 1},
+    {{at_key, {"reason", true}}, {Slot::At, Slot::Text}, 2},
+    {{at_key, {"message", true}}, {Slot::At, Slot::Text}, 2},
+}};
 
 Value time_value(omek_base::UtcTime time) {
     return Value::string(omek_base::format_rfc3339(time));
@@ -77,89 +111,54 @@ struct EventWriter {
     }
 };
 
-// Reads the keys of one kind from the event object; "at" is every kind's first key.
-template <typename Kind>
-std::expected<Event, Error> read_kind(const Value& value, std::string_view expected,
-                                      std::initializer_list<json::Field> more_fields, Kind& event) {
-    std::vector<json::Field> fields = {{"at", true, json::store_into(event.at, read_time)}};
-    fields.insert(fields.end(), more_fields.begin(), more_fields.end());
-    auto done = json::read_record(value, expected, fields);
-    if (!done) return std::unexpected(done.error());
-    return Event(event);
-}
-
-std::expected<Event, Error> read_event(const Value& value) {
-    auto tag = json::read_tag(value, "internally tagged enum ProtocolEvent", "kind", kind_words);
-    if (!tag) return std::unexpected(tag.error());
-    switch (*tag) {
-        case 0: {
-            Event::Started e;
-            return read_kind(value, "struct variant ProtocolEvent::Started", {}, e);
+std::expected<Event, Error> read_event(Reader& reader) {
+    EventFields fields;
+    const auto fields_of = [](std::size_t kind) {
+        const KindLayout& layout = kind_layouts[kind];
+        return std::span<const FieldKey>(layout.keys.data(), layout.count);
+    };
+    const auto read_field = [&](std::size_t kind,
+                                std::size_t field) -> std::expected<void, Error> {
+        switch (kind_layouts[kind].slots[field]) {
+            case Slot::At: return json::assign(fields.at, reader.read_time());
+            case Slot::StepIndex:
+                return json::assign(fields.step_index,
+                                    reader.read_unsigned(std::numeric_limits<std::size_t>::max(),
+                                                         "usize"));
+            case Slot::Text: return json::assign(fields.text, reader.read_string());
+            case Slot::TempC: return json::assign(fields.temp_c, reader.read_double());
+            case Slot::HeaterOn: return json::assign(fields.heater_on, reader.read_bool());
         }
-        case 1: {
-            Event::StepStarted e;
-            return read_kind(value, "struct variant ProtocolEvent::StepStarted",
-                             {{"step_index", true, json::store_into(e.step_index, read_index)},
-                              {"step_label", true, json::store_into(e.step_label, read_string)}},
-                             e);
-        }
-        case 2: {
-            Event::WaitingAck e;
-            return read_kind(value, "struct variant ProtocolEvent::WaitingAck",
-                             {{"step_index", true, json::store_into(e.step_index, read_index)},
-                              {"message", true, json::store_into(e.message, read_string)}},
-                             e);
-        }
-        case 3: {
-            Event::AckConfirmed e;
-            return read_kind(value, "struct variant ProtocolEvent::AckConfirmed",
-                             {{"step_index", true, json::store_into(e.step_index, read_index)}}, e);
-        }
-        case 4: {
-            Event::TempSample e;
-            return read_kind(value, "struct variant ProtocolEvent::TempSample",
-                             {{"temp_c", true, json::store_into(e.temp_c, read_double)},
-                              {"heater_on", true, json::store_into(e.heater_on, read_bool)}},
-                             e);
-        }
-        case 5: {
-            Event::StepFinished e;
-            return read_kind(value, "struct variant ProtocolEvent::StepFinished",
-                             {{"step_index", true, json::store_into(e.step_index, read_index)}}, e);
-        }
-        case 6: {
-            Event::StepSkipped e;
-            return read_kind(value, "struct variant ProtocolEvent::StepSkipped",
-                             {{"step_index", true, json::store_into(e.step_index, read_index)}}, e);
-        }
-        case 7: {
-            Event::Finished e;
-            return read_kind(value, "struct variant ProtocolEvent::Finished", {}, e);
-        }
-        case 8: {
-            Event::Aborted e;
-            return read_kind(value, "struct variant ProtocolEvent::Aborted",
-                             {{"reason", true, json::store_into(e.reason, read_string)}}, e);
-        }
-        default: {
-            Event::Error e;
-            return read_kind(value, "struct variant ProtocolEvent::Error",
-                             {{"message", true, json::store_into(e.message, read_string)}}, e);
-        }
+        return {};
+    };
+    auto kind = json::read_tagged_object(reader, "internally tagged enum ProtocolEvent", "kind",
+                                         kind_words, fields_of, read_field);
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    EventFields& f = fields;
+    switch (*kind) {
+        case 0: return Event::Started{f.at};
+        case 1: return Event::StepStarted{f.at, f.step_index, std::move(f.text)};
+        case 2: return Event::WaitingAck{f.at, f.step_index, std::move(f.text)};
+        case 3: return Event::AckConfirmed{f.at, f.step_index};
+        case 4: return Event::TempSample{f.at, f.temp_c, f.heater_on};
+        case 5: return Event::StepFinished{f.at, f.step_index};
+        case 6: return Event::StepSkipped{f.at, f.step_index};
+        case 7: return Event::Finished{f.at};
+        case 8: return Event::Aborted{f.at, std::move(f.text)};
+        default: return Event::Error{f.at, std::move(f.text)};
     }
 }
 
-std::expected<std::vector<Event>, Error> read_events(const Value& value) {
-    const Value::Array* items = value.if_array();
-    if (items == nullptr) return std::unexpected(json::invalid_type(value, "a sequence"));
-    std::vector<Event> events;
-    events.reserve(items->size());
-    for (const Value& item : *items) {
-        auto event = read_event(item);
-        if (!event) return std::unexpected(event.error());
+std::expected<void, Error> read_events(Reader& reader, std::vector<Event>& events) {
+    auto more = reader.begin_array("a sequence");
+    while (more && *more) {
+        auto event = read_event(reader);
+        if (!event) return std::unexpected(std::move(event.error()));
         events.push_back(std::move(*event));
+        more = reader.next_element();
     }
-    return events;
+    if (!more) return std::unexpected(std::move(more.error()));
+    return {};
 }
 
 }  // namespace
@@ -190,19 +189,31 @@ std::expected<std::string, Error> write(const ProtocolRun& run) {
 }
 
 std::expected<ProtocolRun, Error> read(std::string_view text) {
-    auto document = json::parse(text);
-    if (!document) return std::unexpected(document.error());
+    Reader reader(text);
+    reader.begin_document();
     ProtocolRun run;
-    auto done =
-        json::read_record(*document, "struct ProtocolRun",
-                          {{"id", true, json::store_into(run.id, read_uuid)},
-                           {"program_id", true, json::store_into(run.program_id, read_uuid)},
-                           {"program_name", true, json::store_into(run.program_name, read_string)},
-                           {"started_at", true, json::store_into(run.started_at, read_time)},
-                           {"finished_at", false, json::store_into(run.finished_at, read_time)},
-                           {"status", true, json::store_into(run.status, read_status)},
-                           {"events", true, json::store_into(run.events, read_events)}});
-    if (!done) return std::unexpected(done.error());
+    auto done = json::read_object(
+        reader, "struct ProtocolRun", run_fields,
+        [&](std::size_t field) -> std::expected<void, Error> {
+            switch (field) {
+                case 0: return json::assign(run.id, reader.read_uuid());
+                case 1: return json::assign(run.program_id, reader.read_uuid());
+                case 2: return json::assign(run.program_name, reader.read_string());
+                case 3: return json::assign(run.started_at, reader.read_time());
+                case 4:
+                    return json::assign_optional(reader, run.finished_at,
+                                                 [&] { return reader.read_time(); });
+                case 5: {
+                    auto status = reader.read_word(status_words);
+                    if (!status) return std::unexpected(std::move(status.error()));
+                    run.status = static_cast<ProtocolStatus>(*status);
+                    return {};
+                }
+                default: return read_events(reader, run.events);
+            }
+        });
+    if (!done) return std::unexpected(std::move(done.error()));
+    if (auto end = reader.end_document(); !end) return std::unexpected(std::move(end.error()));
     return run;
 }
 

@@ -35,10 +35,11 @@ std::expected<std::string, omek_base::json::Error> write(const ProtocolRun& run)
 // unknown keys are skipped (also when they repeat); ids may be in any text form that
 // Uuid::parse reads; times may carry any offset and are converted to UTC; "temp_c" takes
 // any JSON number; "finished_at" missing or null gives no end. Every event key is
-// required. Fails with the first fault, naming it and its line and column: text that is
-// not exactly one JSON object, a value of the wrong type, a "step_index" that is not an
-// integer from 0 to 2^64 - 1 written without fraction or exponent, a missing key, a known
-// key twice, a kind or status outside its list, an id that is not a UUID or a time that
+// required. Fails with the first fault in the order of the text (within an event: its text
+// and its kind before the values of its keys), naming it and its line and column: text
+// that is not exactly one JSON object, a value of the wrong type, a "step_index" that is
+// not an integer from 0 to 2^64 - 1 written without fraction or exponent, a missing key, a
+// known key twice, a kind or status outside its list, an id that is not a UUID or a time that
 // is not RFC 3339 text. Only shape and types are checked, not whether the events make
 // sense together.
 std::expected<ProtocolRun, omek_base::json::Error> read(std::string_view text);

@@ -1,5 +1,7 @@
 #include "omek_core/settings.hpp"
 
+#include <array>
+#include <cmath>
 #include <ostream>
 
 namespace omek_core {
@@ -11,31 +13,41 @@ using json::Value;
 constexpr const char* settings_file_name = "settings.json";
 constexpr std::uint64_t max_u32 = 0xFFFF'FFFF;
 
+constexpr std::array<json::FieldKey, 3> settings_fields = {
+    {{"sim_speed", false}, {"data_root", false}, {"display", false}}};
+constexpr std::array<json::FieldKey, 2> display_fields = {
+    {{"width_px", true}, {"height_px", true}}};
+
 std::expected<AppSettings, json::Error> read_settings(std::string_view text) {
-    auto document = json::parse(text);
-    if (!document) return std::unexpected(document.error());
+    json::Reader reader(text);
+    reader.begin_document();
     AppSettings settings;
-    std::string data_root;
-    const auto read_size = [](const Value& value) {
-        return json::read_unsigned(value, max_u32, "u32");
-    };
-    const auto read_display = [&](const Value& value) {
+    const auto read_display = [&]() {
         DisplaySettings& display = settings.display;
-        return json::read_record(
-            value, "struct DisplaySettings",
-            {{"width_px", true, json::store_into(display.width_px, read_size)},
-             {"height_px", true, json::store_into(display.height_px, read_size)}});
+        return json::read_object(
+            reader, "struct DisplaySettings", display_fields,
+            [&](std::size_t field) -> std::expected<void, json::Error> {
+                auto size = reader.read_unsigned(max_u32, "u32");
+                return json::assign(field == 0 ? display.width_px : display.height_px,
+                                    std::move(size));
+            });
     };
-    const auto read_speed = [](const Value& value) { return json::read_double(value); };
-    const auto read_path = [](const Value& value) {
-        return json::read_string(value, "path string");
-    };
-    auto done =
-        json::read_record(*document, "struct AppSettings",
-                          {{"sim_speed", false, json::store_into(settings.sim_speed, read_speed)},
-                           {"data_root", false, json::store_into(data_root, read_path)},
-                           {"display", false, read_display}});
-    if (!done) return std::unexpected(done.error());
+    auto done = json::read_object(
+        reader, "struct AppSettings", settings_fields,
+        [&](std::size_t field) -> std::expected<void, json::Error> {
+            switch (field) {
+                case 0: return json::assign(settings.sim_speed, reader.read_double());
+                case 1: {
+                    // The stored data root never takes effect; it is only checked.
+                    auto path = reader.read_string("path string");
+                    if (!path) return std::unexpected(std::move(path.error()));
+                    return {};
+                }
+                default: return read_display();
+            }
+        });
+    if (!done) return std::unexpected(std::move(done.error()));
+    if (auto end = reader.end_document(); !end) return std::unexpected(std::move(end.error()));
     return settings;
 }
 
@@ -70,6 +82,12 @@ std::expected<void, SettingsError> AppSettings::save() const {
         if (auto created = omek_base::create_directory_with_parents(path.parent_path()); !created) {
             return std::unexpected(SettingsError::Io{created.error()});
         }
+    }
+    // A speed that is not finite has no JSON form: it would be written as null, and the
+    // next start would refuse the whole file and lose the display size with it.
+    if (!std::isfinite(sim_speed)) {
+        return std::unexpected(
+            SettingsError::Json{json::Error("sim_speed is not a finite number")});
     }
     Value display_value = Value::object();
     display_value.add("width_px", Value::integer(std::uint64_t{display.width_px}))

@@ -75,7 +75,8 @@ struct AppSettings {
     // Writes data_root / "settings.json" (creating the data root with its parents) with the
     // keys "sim_speed", "data_root" and "display" {"width_px", "height_px"} in this order,
     // two blanks of indentation and no line feed at the end. The file is replaced
-    // atomically: on failure the previous file stays as it was.
+    // atomically: on failure the previous file stays as it was. A sim_speed that is not
+    // finite fails with Json ("sim_speed is not a finite number") and writes nothing.
     std::expected<void, SettingsError> save() const;
 
     friend bool operator==(const AppSettings&, const AppSettings&) = default;

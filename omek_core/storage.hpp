@@ -89,7 +89,8 @@ struct ProgramStore {
     // name: the names' full Unicode lower-case forms compared as UTF-8 bytes, equal ones
     // in the order in which the directory yields their files. Only files whose extension
     // is exactly "json" are read (not ".json" alone, "x.JSON" or "x.json.tmp"); a file that
-    // cannot be read or parsed is skipped. A record keeps the id its file holds, so a
+    // cannot be read (also anything but a regular file: a directory, a FIFO, a link to a
+    // device) or parsed is skipped. A record keeps the id its file holds, so a
     // copied file lists the program twice. Fails with Io when the directory cannot be
     // created, opened or read.
     std::expected<std::vector<Program>, StorageError> list() const;
@@ -114,7 +115,8 @@ struct ProtocolStore {
     // Every protocol in the directory (created with its parents when missing), newest
     // started_at first, equal ones in the order in which the directory yields their files.
     // Only files whose extension is exactly "json" are read. The first file that cannot
-    // be read fails the whole listing with Io, the first that cannot be parsed with Json.
+    // be read (also anything but a regular file, "not a regular file") fails the whole
+    // listing with Io, the first that cannot be parsed with Json.
     std::expected<std::vector<ProtocolRun>, StorageError> list() const;
 
     // The protocol in the file named by `id`: NotFound when there is no such file, Io when

@@ -1,12 +1,17 @@
 #include "omek_base/file.hpp"
 
+#include "omek_base/tests/file_faults.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using omek_base::create_directory_with_parents;
@@ -31,6 +36,13 @@ TEST(ReadTextFile, ReadsTheWholeContent) {
     EXPECT_EQ(*read, text);
 }
 
+TEST(ReadTextFile, ReadsBeyondTheSizeTheFileHadWhenOpened) {
+    // The files of /proc are regular files of size 0 whose text is made while reading.
+    auto read = read_text_file("/proc/self/status");
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    EXPECT_NE(read->find("\nPid:"), std::string::npos) << *read;
+}
+
 TEST(ReadTextFile, FailsOnMissingFilesDirectoriesAndTextThatIsNotUtf8) {
     TempDir dir;
     fs::create_directory(dir / "d.json");
@@ -48,6 +60,33 @@ TEST(ReadTextFile, FailsOnMissingFilesDirectoriesAndTextThatIsNotUtf8) {
     auto latin1 = read_text_file(dir / "latin1.json");
     ASSERT_FALSE(latin1.has_value());
     EXPECT_EQ(latin1.error().message(), "stream did not contain valid UTF-8");
+}
+
+TEST(ReadTextFile, ReadsOnlyRegularFilesAndRefusesOtherEntriesAtOnce) {
+    TempDir dir;
+    omek_test::write_file(dir / "regular", "{}");
+    fs::create_symlink(dir / "regular", dir / "link-to-regular.json");
+    omek_test::write_file(dir / "empty.json", "");
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0666), 0);
+    fs::create_symlink(dir / "fifo.json", dir / "link-to-fifo.json");
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    const struct {
+        const char* name;
+        bool read;
+        std::string result;  // the content, or the error's text
+    } cases[] = {
+        {"link-to-regular.json", true, "{}"},
+        {"empty.json", true, ""},
+        {"fifo.json", false, "not a regular file"},
+        {"link-to-fifo.json", false, "not a regular file"},
+        {"zero.json", false, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const auto read = omek_test::within_watchdog(
+            {dir / "fifo.json"}, [&] { return read_text_file(dir / c.name); });
+        ASSERT_EQ(read.has_value(), c.read) << c.name;
+        EXPECT_EQ(read ? *read : read.error().message(), c.result) << c.name;
+    }
 }
 
 TEST(CreateDirectoryWithParents, CreatesMissingParentsAndAcceptsAnExistingDirectory) {
@@ -84,14 +123,55 @@ TEST(WriteFileAtomically, AFailedWriteLeavesThePreviousFileUntouched) {
     TempDir dir;
     const fs::path target = dir / "p.json";
     omek_test::write_file(target, "previous");
-    // The temporary file's path leads to a device that is always full, so the write itself
-    // fails (permission bits would not stop root).
-    fs::create_symlink("/dev/full", dir / "p.json.tmp");
-    auto written = write_file_atomically(target, "new content");
+    std::expected<void, omek_base::IoError> written;
+    {
+        const omek_test::FileSizeLimit limit(4);
+        written = write_file_atomically(target, "new content");
+    }
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().code(), errno_code(ENOSPC));
+    EXPECT_EQ(written.error().code(), errno_code(EFBIG));
     EXPECT_EQ(file_contents(target), "previous");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "p.json.tmp")));
+}
+
+TEST(WriteFileAtomically, WhateverStandsAtTheTemporaryNameNeitherRedirectsNorBlocksTheWrite) {
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& temporary, const fs::path& outside);
+    } cases[] = {
+        {"symbolic link to a file outside",
+         [](const fs::path& temporary, const fs::path& outside) {
+             fs::create_symlink(outside, temporary);
+         }},
+        {"dangling symbolic link",
+         [](const fs::path& temporary, const fs::path& outside) {
+             fs::create_symlink(outside.parent_path() / "nowhere", temporary);
+         }},
+        {"FIFO", [](const fs::path& temporary,
+                    const fs::path&) { ASSERT_EQ(::mkfifo(temporary.c_str(), 0666), 0); }},
+        {"directory with a file in it",
+         [](const fs::path& temporary, const fs::path&) {
+             fs::create_directory(temporary);
+             omek_test::write_file(temporary / "inside", "x");
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir store;
+        TempDir elsewhere;
+        const fs::path outside = elsewhere / "precious";
+        omek_test::write_file(outside, "untouched");
+        const fs::path target = store / "p.json";
+        const fs::path temporary = store / "p.json.tmp";
+        c.plant(temporary, outside);
+        const auto written = omek_test::within_watchdog(
+            {temporary}, [&] { return write_file_atomically(target, "{\"new\": 1}"); });
+        ASSERT_TRUE(written.has_value()) << c.name << ": " << written.error().message();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << c.name;
+        EXPECT_EQ(file_contents(target), "{\"new\": 1}") << c.name;
+        EXPECT_EQ(file_contents(outside), "untouched") << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.name;
+        EXPECT_FALSE(fs::exists(elsewhere / "nowhere")) << c.name;
+    }
 }
 
 TEST(WriteFileAtomically, AFailedRenameLeavesTheTargetAndNoTemporary) {

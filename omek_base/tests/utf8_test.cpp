@@ -35,6 +35,23 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
     }
 }
 
+// Long ASCII runs are checked eight bytes at a time: a fault or a sequence must be found
+// wherever it stands relative to those words, also across their edges and at the end.
+TEST(Utf8, FindsFaultsAndSequencesAtEveryOffsetOfLongAsciiRuns) {
+    for (std::size_t offset = 0; offset < 20; ++offset) {
+        for (std::size_t tail = 0; tail < 10; ++tail) {
+            const std::string before(offset, 'a');
+            const std::string after(tail, 'z');
+            EXPECT_TRUE(omek_base::is_valid_utf8(before + "\xE2\x82\xAC" + after))
+                << offset << " " << tail;
+            EXPECT_FALSE(omek_base::is_valid_utf8(before + "\xFC" + after))
+                << offset << " " << tail;
+            EXPECT_FALSE(omek_base::is_valid_utf8(before + "\xE2\x82" + after))
+                << offset << " " << tail;
+        }
+    }
+}
+
 TEST(Utf8, GivesTheLengthOfTheSequenceAtAPosition) {
     const std::string text = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xFF";
     EXPECT_EQ(omek_base::utf8_sequence_length(text, 0), 1u);

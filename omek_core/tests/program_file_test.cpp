@@ -344,4 +344,49 @@ TEST(ProgramFile, RefusesBrokenDocumentsNamingTheFailure) {
     }
 }
 
+// The reader fills the program as it goes, so the first failure in the order of the text
+// ends reading, also when more text after it is broken. Within one step, whose keys are
+// read once its tag is known, the step's own text and its tag are checked before the
+// values of its keys.
+TEST(ProgramFile, NamesTheFirstFailureInTheOrderOfTheText) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a bad id before the text ends early", R"({"id": "x", "name": )",
+         "invalid value: string \"x\", expected a UUID at line 1 column 8"},
+        {"steps of the wrong type before trailing characters", R"({"steps": 5} x)",
+         "invalid type: integer `5`, expected a sequence at line 1 column 11"},
+        {"steps an object whose text is broken", R"({"steps": {"a" 1}})",
+         "invalid type: map, expected a sequence at line 1 column 11"},
+        {"a step's broken text before its bad value",
+         document_with_steps(R"({"type": "start", "notify": "yes", "x": [1,]})"),
+         "trailing comma at line 2 column 44"},
+        {"a step's second tag before its bad value",
+         document_with_steps(R"({"type": "start", "notify": "yes", "type": "end"})"),
+         "duplicate field `type` at line 2 column 36"},
+        {"an unknown tag before the step's broken text",
+         document_with_steps(R"({"type": "Heat", "x": })"),
+         "unknown variant `Heat`, expected one of `start`, `heat`, `hold`, `cool`, `end` at line "
+         "2 column 10"},
+        {"a bad value before the tag, reported once the step is closed",
+         document_with_steps(R"({"notify": "yes", "type": "start"})"),
+         "invalid type: string \"yes\", expected a boolean at line 2 column 12"},
+        {"a key of the step twice, before the tag",
+         document_with_steps(R"({"note": "a", "note": "b", "type": "end"})"),
+         "duplicate field `note` at line 2 column 15"},
+        {"a step's bad value before a later step's broken text",
+         document_with_steps(
+             R"({"type": "start", "notify": "yes"}, {"type": "end", "note": "\q"})"),
+         "invalid type: string \"yes\", expected a boolean at line 2 column 29"},
+        {"a bad value before a missing key of the same step",
+         document_with_steps(R"({"type": "heat", "notify": 1})"),
+         "invalid type: integer `1`, expected a boolean at line 2 column 28"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of(c.text), c.message) << c.name;
+    }
+}
+
 }  // namespace

@@ -381,4 +381,38 @@ TEST(ProtocolFile, RefusesBrokenDocumentsNamingTheFailure) {
     }
 }
 
+// The reader fills the run as it goes, so the first failure in the order of the text ends
+// reading, also when more text after it is broken. Within one event, whose keys are read
+// once its kind is known, the event's own text and its kind are checked first.
+TEST(ProtocolFile, NamesTheFirstFailureInTheOrderOfTheText) {
+    const std::string at = std::string("\"at\": \"") + kTimeText + "\"";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a bad status before the text ends early", R"({"status": "Running", "id": )",
+         "unknown variant `Running`, expected one of `running`, `finished`, `aborted` at line 1 "
+         "column 12"},
+        {"events an object whose text is cut short", R"({"events": {"kind": )",
+         "invalid type: map, expected a sequence at line 1 column 12"},
+        {"the kind twice after a bad time",
+         document_with_events(R"({"kind": "started", "at": "bad", "kind": "started"})"),
+         "duplicate field `kind` at line 2 column 34"},
+        {"an event's broken text before its bad value",
+         document_with_events(R"({"kind": "temp_sample", "temp_c": null, "x": "\u12"})"),
+         "invalid escape at line 2 column 51"},
+        {"a bad value before the kind, reported once the event is closed",
+         document_with_events(R"({"step_index": -1, "kind": "step_skipped", )" + at + "}"),
+         "invalid value: integer `-1`, expected usize at line 2 column 16"},
+        {"an event's bad value before the next event's bad kind",
+         document_with_events(R"({"kind": "finished", "at": 1}, {"kind": "paused"})"),
+         "invalid type: integer `1`, expected an RFC 3339 date and time string at line 2 "
+         "column 28"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of(c.text), c.message) << c.name;
+    }
+}
+
 }  // namespace

@@ -1,10 +1,15 @@
 #include "omek_core/settings.hpp"
 
+#include "omek_base/tests/file_faults.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -133,6 +138,63 @@ TEST(AppSettings, ADirectoryNamedLikeTheFileGivesTheDefaults) {
     EXPECT_EQ(AppSettings::load_or_default(dir.path()), defaults_in(dir.path()));
 }
 
+TEST(AppSettings, OddEntriesAtTheFileGiveTheDefaultsAtOnceAndALinkIsRead) {
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& entry, const fs::path& regular);
+        bool read;  // the linked file's settings, else the defaults
+    } cases[] = {
+        {"FIFO",
+         [](const fs::path& entry, const fs::path&) {
+             ASSERT_EQ(::mkfifo(entry.c_str(), 0666), 0);
+         },
+         false},
+        {"symbolic link to /dev/zero",
+         [](const fs::path& entry, const fs::path&) { fs::create_symlink("/dev/zero", entry); },
+         false},
+        {"directory", [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); },
+         false},
+        {"symbolic link to a regular file",
+         [](const fs::path& entry, const fs::path& regular) { fs::create_symlink(regular, entry); },
+         true},
+        {"empty file",
+         [](const fs::path& entry, const fs::path&) { omek_test::write_file(entry, ""); }, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        TempDir elsewhere;
+        omek_test::write_file(elsewhere / "settings.json", R"({"sim_speed": 25})");
+        const fs::path entry = dir / "settings.json";
+        c.plant(entry, elsewhere / "settings.json");
+        const AppSettings loaded = omek_test::within_watchdog(
+            {entry}, [&] { return AppSettings::load_or_default(dir.path()); });
+        AppSettings expected = defaults_in(dir.path());
+        if (c.read) expected.sim_speed = 25.0;
+        EXPECT_EQ(loaded, expected) << c.name;
+    }
+}
+
+TEST(AppSettings, ASpeedThatIsNotFiniteIsRefusedAndThePreviousFileStays) {
+    for (const double speed :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        TempDir dir;
+        AppSettings settings = AppSettings::load_or_default(dir.path());
+        settings.display = {1280, 720};
+        ASSERT_TRUE(settings.save().has_value());
+        const std::string before = file_contents(dir / "settings.json");
+        AppSettings changed = settings;
+        changed.sim_speed = speed;
+        const auto saved = changed.save();
+        ASSERT_FALSE(saved.has_value()) << speed;
+        EXPECT_TRUE(std::holds_alternative<SettingsError::Json>(saved.error().variant()));
+        EXPECT_EQ(saved.error().message(), "JSON-Fehler: sim_speed is not a finite number");
+        EXPECT_EQ(file_contents(dir / "settings.json"), before) << speed;
+        EXPECT_FALSE(fs::exists(dir / "settings.json.tmp")) << speed;
+        EXPECT_EQ(AppSettings::load_or_default(dir.path()), settings) << speed;
+    }
+}
+
 TEST(AppSettings, SavingTheDefaultsWritesExactlyTheEightLines) {
     TempDir dir;
     AppSettings settings;
@@ -200,11 +262,14 @@ TEST(AppSettings, AFailedWriteLeavesThePreviousFile) {
     AppSettings settings = AppSettings::load_or_default(dir.path());
     ASSERT_TRUE(settings.save().has_value());
     const std::string before = file_contents(dir / "settings.json");
-    fs::create_symlink("/dev/full", dir / "settings.json.tmp");
     settings.sim_speed = 50.0;
-    const auto saved = settings.save();
+    std::expected<void, SettingsError> saved;
+    {
+        const omek_test::FileSizeLimit limit(16);
+        saved = settings.save();
+    }
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error().message(), "IO-Fehler: No space left on device");
+    EXPECT_EQ(saved.error().message(), "IO-Fehler: File too large");
     EXPECT_EQ(file_contents(dir / "settings.json"), before);
 }
 

@@ -1,10 +1,13 @@
 #include "omek_core/storage.hpp"
 
+#include "omek_base/tests/file_faults.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 #include "omek_core/program_file.hpp"
 #include "omek_core/protocol_file.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -302,13 +305,50 @@ TEST_F(StoreTest, AFailedProgramSaveLeavesThePreviousFile) {
     Program program = Program::create("Vorher");
     ASSERT_TRUE(program_store.save(program).has_value());
     const std::string before = file_contents(file_of(programs, program.id));
-    fs::create_symlink("/dev/full", programs / (program.id.to_string() + ".json.tmp"));
     program.name = "Nachher";
-    auto saved = program_store.save(program);
+    std::expected<void, StorageError> saved;
+    {
+        const omek_test::FileSizeLimit limit(16);
+        saved = program_store.save(program);
+    }
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error().message(), "IO-Fehler: No space left on device");
+    EXPECT_EQ(saved.error().message(), "IO-Fehler: File too large");
     EXPECT_EQ(file_contents(file_of(programs, program.id)), before);
     EXPECT_EQ(program_store.list().value().size(), 1u);
+}
+
+TEST_F(StoreTest, SavingReplacesWhateverStandsAtTheTemporaryNameAndWritesOnlyTheRecord) {
+    TempDir elsewhere;
+    const fs::path precious = elsewhere / "precious";
+    omek_test::write_file(precious, "untouched");
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& temporary, const fs::path& outside);
+    } cases[] = {
+        {"symbolic link to a file outside the store",
+         [](const fs::path& temporary, const fs::path& outside) {
+             fs::create_symlink(outside, temporary);
+         }},
+        {"FIFO", [](const fs::path& temporary,
+                    const fs::path&) { ASSERT_EQ(::mkfifo(temporary.c_str(), 0666), 0); }},
+        {"directory", [](const fs::path& temporary, const fs::path&) {
+             fs::create_directory(temporary);
+         }},
+    };
+    for (const auto& c : cases) {
+        const Program program = Program::create(c.name);
+        const fs::path file = file_of(programs, program.id);
+        fs::create_directories(programs);
+        const fs::path temporary = file.string() + ".tmp";
+        c.plant(temporary, precious);
+        const auto saved =
+            omek_test::within_watchdog({temporary}, [&] { return program_store.save(program); });
+        ASSERT_TRUE(saved.has_value()) << c.name << ": " << saved.error().message();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << c.name;
+        EXPECT_EQ(program_store.load(program.id).value(), program) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.name;
+        EXPECT_EQ(file_contents(precious), "untouched") << c.name;
+    }
 }
 
 TEST_F(StoreTest, SavingFailsWithIoWhenTheTargetIsADirectoryOrTheStoreIsAFile) {
@@ -388,6 +428,78 @@ TEST_F(StoreTest, AnUnreadableProtocolFailsTheListingWithIo) {
     omek_test::write_file(protocols / "latin1.json", "\xFC");
     EXPECT_EQ(protocol_store.list().error().message(),
               "IO-Fehler: stream did not contain valid UTF-8");
+}
+
+// Entries that anyone who can write to the data directory can make. Each listing and load
+// returns at once: the program list skips what it cannot read, the protocol list fails on
+// it, and a link to a regular file is read like the file.
+TEST_F(StoreTest, OddEntriesInTheStoresNeitherBlockNorExhaustMemory) {
+    const Program good = Program::create("Gut");
+    ASSERT_TRUE(program_store.save(good).has_value());
+    const ProtocolRun run = run_started_at(kTen);
+    ASSERT_TRUE(protocol_store.save(run).has_value());
+    TempDir elsewhere;
+    const Program linked = Program::create("Verlinkt");
+    put_program(elsewhere.path(), "linked.json", linked);
+    const ProtocolRun linked_run = run_started_at(kTen + 1h);
+    omek_test::write_file(elsewhere / "linked-run.json",
+                          omek_core::protocol_file::write(linked_run).value());
+
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& entry, const fs::path& regular);
+        std::vector<std::string> programs;  // the names listed
+        std::string protocols;              // the listing's error, or "" when it lists
+        std::size_t protocol_count;
+    } cases[] = {
+        {"FIFO",
+         [](const fs::path& entry, const fs::path&) {
+             ASSERT_EQ(::mkfifo(entry.c_str(), 0666), 0);
+         },
+         {"Gut"}, "IO-Fehler: not a regular file", 0},
+        {"symbolic link to /dev/zero",
+         [](const fs::path& entry, const fs::path&) { fs::create_symlink("/dev/zero", entry); },
+         {"Gut"}, "IO-Fehler: not a regular file", 0},
+        {"directory", [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); },
+         {"Gut"}, "IO-Fehler: Is a directory", 0},
+        {"symbolic link to a regular file",
+         [](const fs::path& entry, const fs::path& regular) { fs::create_symlink(regular, entry); },
+         {"Gut", "Verlinkt"}, "", 2},
+        {"empty file",
+         [](const fs::path& entry, const fs::path&) { omek_test::write_file(entry, ""); },
+         {"Gut"}, "JSON-Fehler: EOF while parsing a value at line 1 column 1", 0},
+    };
+    for (const auto& c : cases) {
+        const Uuid id = Uuid::new_v4();
+        const fs::path program_entry = file_of(programs, id);
+        const fs::path protocol_entry = file_of(protocols, id);
+        c.plant(program_entry, elsewhere / "linked.json");
+        c.plant(protocol_entry, elsewhere / "linked-run.json");
+        const std::vector<fs::path> fifos = {program_entry, protocol_entry};
+
+        const auto listed = omek_test::within_watchdog(fifos, [&] { return program_store.list(); });
+        ASSERT_TRUE(listed.has_value()) << c.name << ": " << listed.error().message();
+        EXPECT_EQ(names_of(*listed), c.programs) << c.name;
+        const auto runs = omek_test::within_watchdog(fifos, [&] { return protocol_store.list(); });
+        EXPECT_EQ(runs ? "" : runs.error().message(), c.protocols) << c.name;
+        if (runs) {
+            EXPECT_EQ(runs->size(), c.protocol_count) << c.name;
+        }
+
+        const auto loaded =
+            omek_test::within_watchdog(fifos, [&] { return program_store.load(id); });
+        const auto run_loaded =
+            omek_test::within_watchdog(fifos, [&] { return protocol_store.load(id); });
+        if (c.protocols.empty()) {
+            EXPECT_EQ(loaded.value(), linked) << c.name;
+            EXPECT_EQ(run_loaded.value(), linked_run) << c.name;
+        } else {
+            EXPECT_EQ(loaded.error().message(), c.protocols) << c.name;
+            EXPECT_EQ(run_loaded.error().message(), c.protocols) << c.name;
+        }
+        fs::remove(program_entry);
+        fs::remove(protocol_entry);
+    }
 }
 
 TEST_F(StoreTest, AProtocolWithAnErrorEventIsListedAndLoadedLikeAnyOther) {

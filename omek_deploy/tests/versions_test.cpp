@@ -387,15 +387,17 @@ TEST_F(Switching, AFailedRestartIsTheResultAfterTheRecord) {
 
 TEST_F(Switching, AFailedRecordIsTheResultAndNothingRestarts) {
     script_app_activation();
-    fs::create_symlink("/dev/full", data() / "versions.json.tmp");
+    // A directory in the record's place makes the rename over it fail (a link at the
+    // temporary name would not: the write removes it first).
+    fs::create_directory(versions_file());
     const auto switched = manager().switch_version(git_request(), {});
     ASSERT_FALSE(switched.has_value());
     EXPECT_TRUE(std::holds_alternative<DeployError::Io>(switched.error().variant()))
         << switched.error();
     EXPECT_EQ(switched.error().message(),
-              "IO-Fehler: " + std::system_category().message(ENOSPC));
+              "IO-Fehler: " + std::system_category().message(EISDIR));
     EXPECT_EQ(programs(), (std::vector<std::string>{"nix", "nix-env"}));
-    EXPECT_FALSE(fs::exists(versions_file()));
+    EXPECT_TRUE(fs::is_empty(versions_file()));
     EXPECT_FALSE(fs::exists(app_tag()));
 }
 
