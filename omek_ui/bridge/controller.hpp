@@ -298,8 +298,9 @@ public:
     // Each request runs on a worker thread whose one event the tick takes in; while
     // one runs, further requests are dropped (selecting a network still works).
     // Starts a scan: with rescan when `manual` (the scan button), else a plain read
-    // (entering the page).
-    void scan_wifi(bool manual);
+    // (entering the page). `start` is for tests.
+    void scan_wifi(bool manual,
+                   const std::function<void(std::function<void()>)>& start = start_detached);
     void set_wifi_radio(bool on);
     // Selects `ssid` as given and clears the password field.
     void select_network(std::string ssid);
@@ -312,8 +313,10 @@ public:
     // Marks the Wi-Fi work busy with `text` as its status and log line and pushes the page;
     // false, changing nothing, while a task runs.
     bool begin_wifi_task(std::string text);
-    // Runs `task` on a detached worker that sends exactly one event.
-    void spawn_wifi_task(WifiTask task);
+    // Runs `task` on a detached worker that sends exactly one event. `start` is for tests.
+    void spawn_wifi_task(WifiTask task,
+                         const std::function<void(std::function<void()>)>& start =
+                             start_detached);
     // Copies the Wi-Fi state into WifiView.
     void push_wifi();
     void push_wifi(WindowPort& window);

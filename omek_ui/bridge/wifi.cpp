@@ -180,9 +180,10 @@ int signal_bars(std::uint8_t signal) {
 
 }  // namespace wifi
 
-void UiController::scan_wifi(bool manual) {
+void UiController::scan_wifi(bool manual,
+                             const std::function<void(std::function<void()>)>& start) {
     if (!begin_wifi_task(manual ? "Suche nach Netzen …" : "Netze werden gelesen …")) return;
-    spawn_wifi_task(WifiTask{ScanTask{manual}});
+    spawn_wifi_task(WifiTask{ScanTask{manual}}, start);
 }
 
 void UiController::set_wifi_radio(bool on) {
@@ -250,7 +251,8 @@ bool UiController::begin_wifi_task(std::string text) {
     return true;
 }
 
-void UiController::spawn_wifi_task(WifiTask task) {
+void UiController::spawn_wifi_task(WifiTask task,
+                                   const std::function<void(std::function<void()>)>& start) {
     const auto tx = state_.borrow()->wifi.tx;
     spawn_worker(
         tx,
@@ -259,7 +261,8 @@ void UiController::spawn_wifi_task(WifiTask task) {
             // A gone receiver means the program is ending: nobody waits for the result.
             results.send(run_task(manager, task));
         },
-        [](std::string message) { return WifiEvent{WifiFailed{std::move(message), false}}; });
+        [](std::string message) { return WifiEvent{WifiFailed{std::move(message), false}}; },
+        start);
 }
 
 void UiController::push_wifi() {

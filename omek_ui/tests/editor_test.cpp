@@ -1,6 +1,7 @@
 #include "omek_ui/bridge/editor.hpp"
 
 #include "omek_core/program.hpp"
+#include "omek_core/program_file.hpp"
 #include "omek_core/storage.hpp"
 #include "omek_ui/app.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
@@ -11,6 +12,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -206,6 +208,10 @@ TEST(ConvertStep, KeepsWhatStillFitsAndDefaultsTheRest) {
          250, heat_at(350, 5)},
         {"heat to heat keeps a target above the start", heat_at(200, 5), StepKind::Heat, 20,
          heat_at(200, 5)},
+        {"a heat target at the start is replaced", heat_at(250, 5), StepKind::Heat, 250,
+         heat_at(350, 5)},
+        {"a cool target at the start is replaced", heat_at(250, 5), StepKind::Cool, 250,
+         Step::cool(RampStep{.target_c = 150, .rate_c_per_min = 5})},
         {"cool from 1000 °C without a usable target", heat_at(1100, 5), StepKind::Cool, 1000,
          Step::cool(RampStep{.target_c = 900, .rate_c_per_min = 5})},
         {"cool from 60 °C", heat_at(200, 5), StepKind::Cool, 60,
@@ -426,20 +432,25 @@ TEST_F(Editor, BackRightAfterCreatingAsksFirst) {
     ASSERT_TRUE(editor_state().has_value());
     EXPECT_EQ(editor_state()->pending_page, AppPage::Programs);
 
+    // A program stored meanwhile: the list is refreshed on entering it.
+    store(omek_ui::app::example_program());
     editor().unsaved_discard();
     EXPECT_EQ(navigation().page(), AppPage::Programs);
     EXPECT_FALSE(editor().show_changes_dialog());
     EXPECT_FALSE(editor_state().has_value());
     EXPECT_EQ(status_line(), QStringLiteral("alt"));  // entered, not navigated
-    EXPECT_TRUE(stored_programs().empty());
+    ASSERT_EQ(globals().program_list.programs().size(), 1u);
+    EXPECT_EQ(globals().program_list.programs()[0].name, QStringLiteral("Beispiel Glasur"));
+    EXPECT_EQ(stored_programs().size(), 1u);
 }
 
 TEST_F(Editor, AnUnchangedProgramClosesWithoutAsking) {
     const QString id = store(omek_ui::app::example_program());
+    navigation().set_status_message(QStringLiteral("alt"));
     globals().program_list.open(id);
     EXPECT_EQ(navigation().page(), AppPage::ProgramEdit);
+    EXPECT_EQ(status_line(), QStringLiteral("alt"));  // set directly: the line stays
     EXPECT_EQ(editor().name(), QStringLiteral("Beispiel Glasur"));
-    navigation().set_status_message(QStringLiteral("alt"));
 
     navigation().back();
     EXPECT_EQ(navigation().page(), AppPage::Programs);
@@ -466,7 +477,10 @@ TEST_F(Editor, ANameTypedBackCountsAsUnchanged) {
 }
 
 TEST_F(Editor, SavingStoresTheEditsAndLeavingThenNeedsNoDialog) {
-    const Program example = omek_ui::app::example_program();
+    Program example = omek_ui::app::example_program();
+    // Made a day ago, so that the save's change time is plainly later.
+    example.created_at -= std::chrono::hours(24);
+    example.updated_at = example.created_at;
     globals().program_list.open(store(example));
     editor().set_name(QStringLiteral("Glasur neu"));
     editor().select_step(2);
@@ -484,7 +498,7 @@ TEST_F(Editor, SavingStoresTheEditsAndLeavingThenNeedsNoDialog) {
     EXPECT_EQ(stored[0].id, example.id);
     EXPECT_EQ(stored[0].name, "Glasur neu");
     EXPECT_EQ(stored[0].created_at, example.created_at);
-    EXPECT_GE(stored[0].updated_at, example.updated_at);
+    EXPECT_GT(stored[0].updated_at, example.updated_at);
     ASSERT_EQ(stored[0].steps.size(), 6u);
     EXPECT_EQ(stored[0].steps[3], heat_at(250, 5));
     EXPECT_EQ(stored[0].steps, editor_state()->program.steps);
@@ -862,6 +876,7 @@ TEST_F(Editor, ValuesAreShownInTheStepsUnit) {
     EXPECT_EQ(editor().step_ramp_mode(), QStringLiteral("duration"));
     EXPECT_EQ(editor().step_duration_text(), QStringLiteral("1.5"));
     EXPECT_EQ(editor().step_rate_text(), QStringLiteral("300"));  // the default 5 °C/min
+
 }
 
 TEST_F(Editor, TheExampleProgram) {
@@ -966,6 +981,28 @@ TEST_F(Editor, IgnoredRequestsLeaveTheFieldsAsTyped) {
     editor().set_ramp_mode(QStringLiteral("irgendwas"));  // read as "auto": rewritten
     EXPECT_EQ(editor().step_target_text(), QStringLiteral("200"));
     EXPECT_EQ(editor().step_ramp_mode(), QStringLiteral("auto"));
+}
+
+TEST_F(Editor, ARampWithBothRateAndDurationIsARateRamp) {
+    // The store refuses such a step, but a file written elsewhere is read as it stands.
+    Program program = Program::create("Beides");
+    program.steps.insert(program.steps.begin() + 1,
+                         Step::heat(RampStep{.target_c = 200, .rate_c_per_min = 2,
+                                             .duration_min = 90}));
+    const auto text = omek_core::program_file::write(program);
+    ASSERT_TRUE(text.has_value());
+    std::filesystem::create_directories(programs_dir());
+    std::ofstream(programs_dir() / (program.id.to_string() + ".json")) << *text;
+    globals().program_list.open(QString::fromStdString(program.id.to_string()));
+    ASSERT_TRUE(editor_state().has_value());
+    editor().select_step(1);
+
+    EXPECT_EQ(editor().step_ramp_mode(), QStringLiteral("rate"));
+    EXPECT_EQ(editor().step_rate_text(), QStringLiteral("2"));
+    EXPECT_EQ(editor().step_duration_text(), QStringLiteral("10"));  // the default
+    // "+" on the duration starts from 0, not from the duration the rate overrides.
+    editor().adjust_value(QStringLiteral("duration"), 1);
+    EXPECT_EQ(editor_state()->program.steps[1], heat_in(200, 1));
 }
 
 // --- the preview during a run ----------------------------------------------------------

@@ -251,6 +251,40 @@ TEST_F(GraphPush, ASnapshotWithAPlanDrawsItWithTheHistoryAndTheCursor) {
     EXPECT_EQ(graph_data().bands().size(), 1u);
 }
 
+TEST_F(GraphPush, WritesInItsOrderAndEmptiesInAnotherOne) {
+    std::vector<std::string> written;
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(&graph_data(), signal, [&written, name] { written.emplace_back(name); });
+    };
+    const auto record_model = [&](QAbstractItemModel* model, const char* name) {
+        QObject::connect(model, &QAbstractItemModel::modelReset,
+                         [&written, name] { written.emplace_back(name); });
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [&written, name] { written.emplace_back(name); });
+    };
+    record_model(graph_data().bands_model(), "bands");
+    record_model(graph_data().temp_ticks_model(), "temp_ticks");
+    record_model(graph_data().time_ticks_model(), "time_ticks");
+    record(&GraphData::planned_path_changed, "planned_path");
+    record(&GraphData::measured_path_changed, "measured_path");
+    record(&GraphData::time_label_changed, "time_label");
+    record(&GraphData::cursor_changed, "cursor");
+
+    omek_core::RunnerSnapshot snapshot;
+    snapshot.planned = profile_of({{0, 20}, {1000, 200}}, {StepKind::Heat});
+    snapshot.ist = {{0, 20}, {250, 60}};
+    snapshot.elapsed_s = 250;
+    graph::push_run(window_, snapshot);
+    EXPECT_EQ(written, (std::vector<std::string>{"bands", "temp_ticks", "time_ticks",
+                                                 "planned_path", "measured_path", "time_label",
+                                                 "cursor"}));
+    written.clear();
+    graph::push_run(window_, omek_core::RunnerSnapshot{});
+    EXPECT_EQ(written, (std::vector<std::string>{"planned_path", "measured_path", "bands",
+                                                 "temp_ticks", "time_ticks", "time_label",
+                                                 "cursor"}));
+}
+
 TEST_F(GraphPush, AnUnchangedGraphResetsNoModel) {
     const auto profile = profile_of({{0, 20}, {600, 200}, {900, 200}}, {StepKind::Heat, StepKind::Hold});
     graph::push(window_, profile, {{0, 20}}, 10.0);

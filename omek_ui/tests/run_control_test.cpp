@@ -7,6 +7,7 @@
 #include "omek_ui/app.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
 
+#include <QAbstractItemModel>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -308,6 +310,118 @@ TEST_F(RunControl, TheTickRefreshesTheViewWhileRunningOrWhileTheRunPageIsShown) 
     globals().navigation.set_page(AppPage::Run);
     controller->tick();
     EXPECT_EQ(view().state_text(), QStringLiteral("Bereit"));
+}
+
+// Names the writes to the run view, the graph, the lists and the navigation in the order
+// they happen.
+class WriteLog {
+public:
+    explicit WriteLog(omek_ui::SharedGlobals& globals) {
+        omek_ui::RunView& view = globals.run_view;
+        record(&view, &omek_ui::RunView::program_name_changed, "program_name");
+        record(&view, &omek_ui::RunView::temperature_changed, "temperature");
+        record(&view, &omek_ui::RunView::step_text_changed, "step_text");
+        record(&view, &omek_ui::RunView::elapsed_changed, "elapsed");
+        record(&view, &omek_ui::RunView::remaining_changed, "remaining");
+        record(&view, &omek_ui::RunView::heater_on_changed, "heater_on");
+        record(&view, &omek_ui::RunView::state_text_changed, "state_text");
+        record(&view, &omek_ui::RunView::show_ack_changed, "show_ack");
+        record(&view, &omek_ui::RunView::ack_text_changed, "ack_text");
+        record(&view, &omek_ui::RunView::can_skip_changed, "can_skip");
+        record(&view, &omek_ui::RunView::active_changed, "active");
+        // The graph: its planned curve, or its cursor, which moves with every tick of a run.
+        record(&globals.graph_data, &omek_ui::GraphData::planned_path_changed, "graph");
+        record(&globals.graph_data, &omek_ui::GraphData::cursor_changed, "graph");
+        record_model(globals.protocol_view.protocols_model(), "protocols");
+        record_model(globals.program_list.programs_model(), "programs");
+        record(&globals.navigation, &omek_ui::Navigation::status_message_changed, "status");
+        record(&globals.navigation, &omek_ui::Navigation::page_changed, "page");
+    }
+
+    // The names written since the last call, each run of one name once.
+    std::vector<std::string> take() {
+        std::vector<std::string> names;
+        for (const std::string& name : written_) {
+            if (names.empty() || names.back() != name) names.push_back(name);
+        }
+        written_.clear();
+        return names;
+    }
+
+private:
+    template <typename Object, typename Signal>
+    void record(Object* object, Signal signal, const char* name) {
+        QObject::connect(object, signal, [this, name] { written_.emplace_back(name); });
+    }
+    void record_model(QAbstractItemModel* model, const char* name) {
+        record(model, &QAbstractItemModel::modelReset, name);
+        record(model, &QAbstractItemModel::dataChanged, name);
+    }
+
+    std::vector<std::string> written_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(RunControl, TheViewIsWrittenInTheOrderOfItsPropertiesThenTheGraph) {
+    settings_.sim_speed = 10.0;
+    const QString id = store(omek_ui::app::example_program());
+    auto controller = make_controller(true);
+    WriteLog log(globals());
+
+    globals().program_list.start(id);
+    // The run page is shown first, then filled.
+    EXPECT_EQ(log.take(), (Names{"page", "program_name", "temperature", "step_text", "elapsed",
+                                 "state_text", "show_ack", "ack_text", "can_skip", "active",
+                                 "graph"}));
+
+    view().confirm_ack();
+    log.take();
+    controller->tick();  // into the heating ramp: the heater goes on
+    EXPECT_EQ(log.take(), (Names{"step_text", "elapsed", "heater_on", "graph"}));
+    view().abort();  // the heater goes off
+    EXPECT_EQ(log.take(), (Names{"heater_on", "state_text", "can_skip", "active", "protocols"}));
+
+    const QString hold = store(holding(1.0));
+    view().finish();
+    globals().program_list.start(hold);
+    view().skip();  // into the hold
+    log.take();
+    controller->tick();
+    EXPECT_EQ(log.take(), (Names{"elapsed", "remaining", "graph"}));
+}
+
+TEST_F(RunControl, SkipAndStopRefreshTheProtocolsAfterTheView) {
+    const QString id = store(holding(1.0));
+    make_controller(true);
+    globals().program_list.start(id);
+    WriteLog log(globals());
+
+    view().skip();
+    EXPECT_EQ(log.take(), (Names{"step_text", "remaining", "protocols"}));
+    view().abort();
+    EXPECT_EQ(log.take(), (Names{"remaining", "state_text", "can_skip", "active", "protocols"}));
+}
+
+TEST_F(RunControl, LeavingRefreshesTheProtocolsThenTheViewThenShowsTheMenu) {
+    const QString id = store(omek_ui::app::example_program());
+    make_controller(true);
+    globals().program_list.start(id);
+    globals().navigation.set_status_message(QStringLiteral("alt"));
+    WriteLog log(globals());
+
+    view().finish();
+    EXPECT_EQ(log.take(), (Names{"protocols", "program_name", "step_text", "state_text",
+                                 "show_ack", "ack_text", "can_skip", "active", "graph", "status",
+                                 "page"}));
+}
+
+TEST_F(RunControl, DeletingSaysSoBeforeTheListIsRebuilt) {
+    const QString id = store(holding(1.0));
+    make_controller(true);
+    WriteLog log(globals());
+    globals().program_list.remove(id);
+    EXPECT_EQ(log.take(), (Names{"status", "programs"}));
 }
 
 // The file-size limit lets the first, small protocol save through and stops the second,

@@ -116,6 +116,54 @@ TEST(RunSelectPage, GeometryAtTwoScales) {
     }
 }
 
+TEST(RunSelectPage, FollowsAChangeOfTheScaleAtOnce) {
+    MessageLog log;
+    auto window = page_window(1.0f, QSizeF(980, 600), 2);
+    ASSERT_NE(window, nullptr);
+    window->globals().metrics.set_scale(1.5f);
+    settle(window->window());
+    const auto found = rows(window->root());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[1]->y() - found[0]->y(), 67.2 * 1.5, 0.01);
+    EXPECT_NEAR(found[0]->height(), 67.2 * 1.5, 0.01);
+    QQuickItem* button = find_item(found[0], u"startButton");
+    EXPECT_NEAR(button->width(), 140 * 1.5, 0.01);
+    EXPECT_NEAR(button->x(), 980 - 154 * 1.5, 0.01);
+    EXPECT_NEAR(find_item(found[0], u"textColumn")->x(), 14 * 1.5, 0.01);
+    EXPECT_EQ(find_item(found[0], u"name")->property("font").value<QFont>().pixelSize(), 27);
+    EXPECT_FLOAT_EQ(find_item(window->root(), u"listFrame")->property("radius").toFloat(), 15);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+TEST(RunSelectPage, ANarrowListScrollsSideways) {
+    MessageLog log;
+    auto window = page_window(1.0f, QSizeF(150, 600), 1);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* list = find_item(window->root(), u"programList");
+    const auto found = rows(window->root());
+    ASSERT_EQ(found.size(), 1u);
+    // The row keeps its minimum: the paddings, the gap, the button and an elided column.
+    QQuickItem* column = find_item(found[0], u"textColumn");
+    const double row_width = found[0]->width();
+    EXPECT_GT(row_width, 176.0);
+    EXPECT_NEAR(column->width(), row_width - 176, 0.01);
+    EXPECT_GT(column->width(), 0.0);
+    EXPECT_LT(column->width(), 30.0);
+    EXPECT_NEAR(find_item(found[0], u"startButton")->x(), row_width - 154, 0.01);
+    EXPECT_TRUE(find_item(found[0], u"name")->property("truncated").toBool());
+    EXPECT_TRUE(find_item(window->root(), u"horizontalScrollBar")->isVisible());
+    EXPECT_FALSE(find_item(window->root(), u"verticalScrollBar")->isVisible());
+
+    const QPointF inside = centre(list);
+    QWheelEvent event(inside, window->window()->mapToGlobal(inside), QPoint(), QPoint(-1200, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window->window(), &event);
+    settle(window->window());
+    // Not beyond the row's right end.
+    EXPECT_NEAR(list->property("contentX").toDouble(), row_width - 150, 1.0);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
 TEST(RunSelectPage, LongTextsAreElidedAndTheButtonKeepsItsPlace) {
     auto window = page_window(1.0f, QSizeF(980, 600), 0);
     ASSERT_NE(window, nullptr);

@@ -3,11 +3,14 @@
 #include "omek_ui/bridge/worker.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
 
+#include <QAbstractItemModel>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -84,10 +87,14 @@ const std::string kFourNetworks =
 TEST_F(WifiControl, EnteringThePageReadsWithoutRescanAndTheButtonRescans) {
     make_controller(true);
     script_scan(kFourNetworks);
+    std::optional<bool> busy_when_shown;
+    QObject::connect(&globals().navigation, &omek_ui::Navigation::page_changed,
+                     [&] { busy_when_shown = view().busy(); });
 
     globals().navigation.navigate(AppPage::Wifi);
 
     EXPECT_EQ(globals().navigation.page(), AppPage::Wifi);
+    EXPECT_EQ(busy_when_shown, true) << "the read starts before the page is shown";
     EXPECT_TRUE(view().busy());
     EXPECT_EQ(view().feedback(), QStringLiteral("Netze werden gelesen …"));
     EXPECT_EQ(view().log(), QStringLiteral("Netze werden gelesen …"));
@@ -146,15 +153,16 @@ TEST_F(WifiControl, RequestsWhileBusyAreDroppedWithoutALogLine) {
     view().scan();
     ASSERT_TRUE(view().busy());
 
+    // Selecting still works while busy, and gives disconnect and forget their target.
+    view().select(QStringLiteral("Gast"));
+    EXPECT_EQ(view().selected_ssid(), QStringLiteral("Gast"));
+
     view().scan();
     view().set_radio(false);
+    view().disconnect();
     view().forget();
     EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …"));
     EXPECT_EQ(view().feedback(), QStringLiteral("Suche nach Netzen …"));
-
-    // Selecting still works while busy.
-    view().select(QStringLiteral("Gast"));
-    EXPECT_EQ(view().selected_ssid(), QStringLiteral("Gast"));
     finish_task();
     EXPECT_EQ(nmcli_args().size(), 5u) << "a dropped request reached nmcli";
 }
@@ -250,6 +258,18 @@ TEST_F(WifiControl, ConnectNeedsASelectedListedNetwork) {
     EXPECT_FALSE(view().busy());
     EXPECT_EQ(view().password(), QStringLiteral("geheim"));
     EXPECT_EQ(nmcli_args().size(), 5u);
+
+    // A listed network, but another task runs: dropped, and the typed text stays.
+    view().select(QStringLiteral("Nachbar"));
+    script_scan(kFourNetworks);
+    view().scan();
+    view().set_password(QStringLiteral("geheim"));
+    view().connect();
+    EXPECT_EQ(view().password(), QStringLiteral("geheim"));
+    EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …\nSuche nach Netzen …"));
+    finish_task();
+    EXPECT_EQ(nmcli_args().size(), 10u) << "no join after the scan";
+    EXPECT_EQ(view().password(), QStringLiteral("geheim"));
 }
 
 TEST_F(WifiControl, ThePasswordReachesOnlyNmclisStandardInput) {
@@ -273,9 +293,12 @@ TEST_F(WifiControl, ThePasswordReachesOnlyNmclisStandardInput) {
     ASSERT_EQ(calls.size(), 5u + 6u);
     EXPECT_EQ(calls[5].args, (Args{"--ask", "device", "wifi", "connect", "Nachbar"}));
     EXPECT_TRUE(calls[5].input == secret + "\n") << "the password did not arrive on stdin";
-    for (const auto& call : calls) {
-        for (const auto& arg : call.args) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        for (const auto& arg : calls[i].args) {
             EXPECT_EQ(arg.find(secret), std::string::npos) << "the password is an argument";
+        }
+        if (i != 5) {
+            EXPECT_TRUE(calls[i].input_was_null_device) << "call " << i;
         }
     }
     EXPECT_EQ(view().feedback(), QStringLiteral("4 Netze gefunden"));
@@ -302,6 +325,8 @@ TEST_F(WifiControl, AFailedJoinKeepsThePasswordOutOfEveryText) {
     EXPECT_FALSE(status_line().contains(shown));
     EXPECT_EQ(view().password(), QString()) << "a started join clears the field";
     EXPECT_EQ(view().networks().size(), 4u) << "a failure keeps the list";
+    EXPECT_EQ(view().selected_ssid(), QStringLiteral("Nachbar")) << "and the selection";
+    EXPECT_EQ(view().connection(), QStringLiteral("verbunden mit Werkstatt"));
 }
 
 TEST_F(WifiControl, ABlankPasswordForASavedNetworkUsesTheSavedConnection) {
@@ -321,17 +346,27 @@ TEST_F(WifiControl, ABlankPasswordForASavedNetworkUsesTheSavedConnection) {
 }
 
 TEST_F(WifiControl, AMissingNmcliMakesWifiUnavailableUntilAScanSucceeds) {
-    omek_test::Standins empty_path{omek_test::StandinPath::Only};  // nothing to start
     make_controller(true);
-    view().scan();
-    finish_task();
-
-    EXPECT_FALSE(view().available());
-    EXPECT_EQ(view().connection(), QStringLiteral("nicht verfügbar"));
     const QString missing = QString::fromStdString(
         "nmcli ist nicht verfügbar: " + std::system_category().message(ENOENT));
+    {
+        // PATH is changed only while no worker runs.
+        const omek_test::Standins empty_path{omek_test::StandinPath::Only};  // nothing to start
+        view().scan();
+        finish_task();
+    }
+    EXPECT_FALSE(view().available());
+    EXPECT_EQ(view().connection(), QStringLiteral("nicht verfügbar"));
     EXPECT_EQ(view().feedback(), missing);
     EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …\n") + missing);
+
+    // The tool is back: the next scan makes Wi-Fi available again.
+    script_scan(kFourNetworks);
+    view().scan();
+    finish_task();
+    EXPECT_TRUE(view().available());
+    EXPECT_EQ(view().connection(), QStringLiteral("verbunden mit Werkstatt"));
+    EXPECT_EQ(view().feedback(), QStringLiteral("4 Netze gefunden"));
 }
 
 TEST_F(WifiControl, AScanAfterTheToolCameBackMakesItAvailable) {
@@ -400,6 +435,66 @@ TEST_F(WifiControl, OneTickAppliesEveryWaitingEventAndPushesOnce) {
     EXPECT_EQ(feedback.count(), 1);
 }
 
+TEST_F(WifiControl, APushWritesTheViewInItsOrderNetworksLast) {
+    make_controller(false);
+    std::vector<std::string> written;
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(&view(), signal, [&written, name] { written.emplace_back(name); });
+    };
+    using omek_ui::WifiView;
+    record(&WifiView::available_changed, "available");
+    record(&WifiView::radio_on_changed, "radio_on");
+    record(&WifiView::busy_changed, "busy");
+    record(&WifiView::feedback_changed, "feedback");
+    record(&WifiView::connection_changed, "connection");
+    record(&WifiView::log_changed, "log");
+    record(&WifiView::selected_ssid_changed, "selected_ssid");
+    record(&WifiView::selected_secured_changed, "selected_secured");
+    record(&WifiView::selected_saved_changed, "selected_saved");
+    record(&WifiView::password_changed, "password");
+    QObject::connect(view().networks_model(), &QAbstractItemModel::modelReset,
+                     [&written] { written.emplace_back("networks"); });
+
+    // Every member differs from the view's first values, so each write shows.
+    {
+        auto state = controller_->state().borrow_mut();
+        auto& wifi = state->wifi;
+        wifi.radio_enabled = true;
+        wifi.busy = true;
+        wifi.status_text = "Suche nach Netzen …";
+        wifi.push_log("Suche nach Netzen …");
+        wifi.active_ssid = "Werkstatt";
+        wifi.selected = "Werkstatt";
+        wifi.networks = {omek_net::WifiNetwork{.ssid = "Werkstatt", .signal = 70, .secured = true,
+                                               .active = true, .saved = true}};
+    }
+    view().set_password(QStringLiteral("bleibt"));
+    written.clear();
+    controller_->push_wifi();
+    EXPECT_EQ(written, (std::vector<std::string>{"available", "radio_on", "busy", "feedback",
+                                                 "connection", "log", "selected_ssid",
+                                                 "selected_secured", "selected_saved",
+                                                 "networks"}));
+    EXPECT_EQ(view().password(), QStringLiteral("bleibt")) << "a push never writes the password";
+}
+
+TEST_F(WifiControl, TheTickTakesInTheVersionEventsBeforeTheWifiEvents) {
+    make_controller(true);
+    std::vector<std::string> pushed;
+    QObject::connect(&globals().version_view, &omek_ui::VersionView::log_changed,
+                     [&pushed] { pushed.emplace_back("versions"); });
+    QObject::connect(&view(), &omek_ui::WifiView::log_changed,
+                     [&pushed] { pushed.emplace_back("wifi"); });
+    {
+        const auto state = controller_->state().borrow();
+        // The Wi-Fi event is sent first: the order of the channels decides, not the time.
+        state->wifi.tx.send(omek_ui::bridge::WifiFailed{"WLAN kaputt", false});
+        state->versions.tx.send(omek_ui::bridge::VersionEvent::Failed{"Git kaputt"});
+    }
+    controller_->tick();
+    EXPECT_EQ(pushed, (std::vector<std::string>{"versions", "wifi"}));
+}
+
 TEST_F(WifiControl, TheSettingsPageSeesTheConnectionTextBeforeTheWifiPageWasEntered) {
     make_controller(true);
     EXPECT_EQ(view().connection(), QStringLiteral("ausgeschaltet"));
@@ -415,6 +510,40 @@ TEST(WifiState, ConnectionTextFollowsAvailabilityRadioAndConnection) {
     EXPECT_EQ(state.connection_text(), "verbunden mit Werkstatt");
     state.available = false;
     EXPECT_EQ(state.connection_text(), "nicht verfügbar");
+}
+
+TEST(WifiState, AnUpdateTakesTheStatusAsItIsAndAFailureKeepsTheRest) {
+    using omek_net::WifiNetwork;
+    using omek_ui::bridge::WifiFailed;
+    using omek_ui::bridge::WifiUpdated;
+    omek_ui::bridge::WifiState state;
+    state.busy = true;
+    state.selected = "Keller";
+    state.apply(WifiUpdated{{WifiNetwork{.ssid = "Keller", .signal = 40}},
+                            {.radio_enabled = true, .active_ssid = "Keller"}});
+    EXPECT_FALSE(state.busy);
+    EXPECT_EQ(state.active_ssid, "Keller");
+    EXPECT_EQ(state.selected, "Keller");
+
+    state.busy = true;
+    state.apply(WifiFailed{"nmcli fehlt", true});
+    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.available);
+    EXPECT_EQ(state.status_text, "nmcli fehlt");
+    EXPECT_EQ(state.log, std::vector<std::string>{"nmcli fehlt"});
+    EXPECT_EQ(state.networks.size(), 1u);
+    EXPECT_EQ(state.selected, "Keller");
+    EXPECT_EQ(state.active_ssid, "Keller");
+    EXPECT_TRUE(state.radio_enabled);
+
+    // No connected network in the new status: none is kept from before.
+    state.apply(WifiUpdated{{WifiNetwork{.ssid = "Keller", .signal = 40}},
+                            {.radio_enabled = true, .active_ssid = std::nullopt}});
+    EXPECT_TRUE(state.available);
+    EXPECT_EQ(state.active_ssid, std::nullopt);
+    EXPECT_EQ(state.connection_text(), "nicht verbunden");
+    EXPECT_EQ(state.status_text, "1 Netze gefunden");
+    EXPECT_EQ(state.log.size(), 1u) << "results are not logged";
 }
 
 TEST(WifiBars, FollowTheSignalThresholds) {
@@ -467,15 +596,22 @@ TEST(Worker, AThreadThatCannotStartReportsIntoTheChannel) {
 
 TEST_F(WifiControl, AWorkerThatCannotStartFreesBusyAtTheNextTick) {
     make_controller(true);
-    // What spawn_worker puts into the channel when the thread cannot start.
-    ASSERT_TRUE(controller_->begin_wifi_task("Suche nach Netzen …"));
-    controller_->state().borrow()->wifi.tx.send(omek_ui::bridge::WifiFailed{
-        "Hintergrundaufgabe konnte nicht gestartet werden: keine Threads", false});
+    bool started = false;
+    controller_->scan_wifi(true, [&started](std::function<void()>) {
+        started = true;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "keine Threads");
+    });
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(view().busy()) << "the failure waits for the tick like any result";
     controller_->tick();
     EXPECT_FALSE(view().busy());
-    EXPECT_EQ(view().log(),
-              QStringLiteral("Suche nach Netzen …\n"
-                             "Hintergrundaufgabe konnte nicht gestartet werden: keine Threads"));
+    EXPECT_TRUE(view().available()) << "a missing thread is not a missing tool";
+    EXPECT_TRUE(view().feedback().startsWith(
+        QStringLiteral("Hintergrundaufgabe konnte nicht gestartet werden: keine Threads")))
+        << view().feedback().toStdString();
+    EXPECT_EQ(view().log(), QStringLiteral("Suche nach Netzen …\n") + view().feedback());
+    EXPECT_TRUE(nmcli_args().empty());
 }
 
 }  // namespace

@@ -78,21 +78,28 @@ Item {
                 visible: size < 1
             }
 
+            // A wheel handler reacts to one direction only: one for each.
             WheelHandler {
                 objectName: "wheel"
                 target: null
                 onWheel: (event) => {
-                    const step = page.row_height
                     const top = list.originY
                     // The rows' count and height give the content's end exactly; the
                     // list's own content height is an estimate from the rows made so far.
                     const bottom = Math.max(top, top + list.count * page.row_height - list.height)
+                    list.contentY = Math.min(bottom, Math.max(top,
+                        list.contentY - event.angleDelta.y / 120 * page.row_height))
+                }
+            }
+            WheelHandler {
+                objectName: "sidewaysWheel"
+                target: null
+                orientation: Qt.Horizontal
+                onWheel: (event) => {
                     const left = list.originX
                     const right = Math.max(left, left + list.contentWidth - list.width)
-                    list.contentY = Math.min(bottom, Math.max(top,
-                        list.contentY - event.angleDelta.y / 120 * step))
                     list.contentX = Math.min(right, Math.max(left,
-                        list.contentX - event.angleDelta.x / 120 * step))
+                        list.contentX - event.angleDelta.x / 120 * page.row_height))
                 }
             }
 
