@@ -163,4 +163,54 @@ TEST(BottomBar, NarrowCanvasButtonsDoNotShrink) {
     EXPECT_EQ(save.left(), 22 + 220 + 8 + 8);
 }
 
+// A text input with an entry going on, beside the bar: every button ends the entry (the
+// input loses the focus and hands its text over) before its own callback runs, and the
+// focus is then nowhere in a text input.
+TEST(BottomBar, EveryButtonEndsThePendingEntryFirst) {
+    for (const auto& [page, button] : {std::pair{AppPage::ProgramEdit, u"saveButton"},
+                                       std::pair{AppPage::ProgramEdit, u"backButton"},
+                                       std::pair{AppPage::Settings, u"settingsSaveButton"}}) {
+        MessageLog log;
+        auto window = ComponentWindow::load(
+            "import QtQuick\nimport Omek\n"
+            "Item { width: 1000; height: 400\n"
+            "  property var events: []\n"
+            "  TextInput { objectName: 'input'; x: 10; y: 10; width: 200; height: 40\n"
+            "    text: '25'\n"
+            "    onActiveFocusChanged: if (!activeFocus) parent.events = parent.events.concat(['commit ' + text])\n"
+            "  }\n"
+            "  BottomBar { objectName: 'bar'; x: 10; y: 300; width: 980 }\n"
+            "}");
+        ASSERT_NE(window, nullptr);
+        QQuickItem* root = window->root();
+        const auto record = [root](const char* what) {
+            root->setProperty("events",
+                              root->property("events").toStringList() << QString::fromLatin1(what));
+        };
+        auto& globals = window->globals();
+        globals.navigation.on_back([&] { record("back"); });
+        globals.program_editor.on_save([&] { record("save"); });
+        globals.settings_view.on_save([&] { record("settings save"); });
+        globals.navigation.set_page(page);
+        settle(window->window());
+
+        QQuickItem* input = find_item(root, u"input");
+        input->forceActiveFocus();
+        ASSERT_TRUE(input->hasActiveFocus());
+        tap(window->window(), centre(find_item(root, button)));
+        const QStringList events = root->property("events").toStringList();
+        ASSERT_EQ(events.size(), 2) << events.join(u", ").toStdString();
+        EXPECT_EQ(events[0], QStringLiteral("commit 25"));
+        EXPECT_FALSE(input->hasActiveFocus());
+        const QQuickItem* focused = window->window()->activeFocusItem();
+        EXPECT_TRUE(focused == nullptr ||
+                    !focused->flags().testFlag(QQuickItem::ItemAcceptsInputMethod));
+
+        // Without an entry going on, a button only raises its callback.
+        tap(window->window(), centre(find_item(root, button)));
+        EXPECT_EQ(root->property("events").toStringList().size(), 3);
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
+}
+
 }  // namespace

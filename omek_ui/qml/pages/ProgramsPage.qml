@@ -1,4 +1,171 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import Omek
 
+// The stored programs: a wide "Neues Programm" button over a rounded card with one row per
+// program (name, details, "Bearbeiten" and "Löschen"). Every touch only hands the row's id
+// to the controller; the page keeps no state and marks no program, and "Löschen" asks
+// nothing first.
+//
+// Lengths are placed by arithmetic rather than layouts: most of them are fractional
+// (a row is 67.2 × scale high) and layouts would snap them to whole pixels.
 Item {
+    id: page
+
+    readonly property real s: Metrics.scale
+    readonly property real gap: 8 * s // Metrics.spacing_s
+    readonly property real create_height: 58 * s // Metrics.control_height
+    readonly property real row_height: 1.2 * Metrics.row_height
+    readonly property real row_inset: 14 * s // Metrics.spacing_m
+    readonly property real row_padding: 4 * s // Metrics.spacing_xs
+    readonly property real edit_width: 150 * s
+    readonly property real remove_width: 130 * s
+    readonly property real column_min_width: Math.max(Math.ceil(name_ellipsis.advanceWidth),
+                                                      Math.ceil(details_ellipsis.advanceWidth))
+
+    TouchButton {
+        id: create_button
+        objectName: "createButton"
+        x: 0
+        y: 0
+        width: page.width
+        height: page.create_height
+        text: "Neues Programm"
+        primary: true
+        onClicked: ProgramList.create()
+    }
+
+    Rectangle {
+        id: frame
+        objectName: "listFrame"
+        x: 0
+        y: page.create_height + page.gap
+        width: page.width
+        // The list view's own minimum of 50 px does not scale.
+        height: Math.max(50, page.height - y)
+        color: Theme.surface
+        radius: 10 * page.s // Metrics.radius
+
+        ListView {
+            id: list
+            objectName: "programList"
+            x: 0
+            y: 0
+            width: frame.width
+            height: frame.height
+            // Dragging the rows does not scroll; the scroll bars and the wheel do.
+            interactive: false
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.HorizontalAndVerticalFlick
+            // Rows are as wide as the list unless their minimum is wider: only then does
+            // the list scroll sideways.
+            contentWidth: Math.max(width, 2 * page.row_inset + 2 * page.gap + page.edit_width
+                                          + page.remove_width + page.column_min_width)
+            model: ProgramList.programs
+
+            ScrollBar.vertical: OverflowScrollBar { objectName: "verticalScrollBar" }
+            ScrollBar.horizontal: OverflowScrollBar { objectName: "horizontalScrollBar" }
+
+            WheelScroller {
+                flickable: list
+                content_height: list.count * page.row_height
+            }
+            WheelScroller {
+                flickable: list
+                orientation: Qt.Horizontal
+            }
+
+            delegate: Item {
+                id: row
+                objectName: "programRow"
+                width: list.contentWidth
+                height: page.row_height
+
+                readonly property real column_height: page.row_height - 2 * page.row_padding
+                readonly property real column_width: row.width - 2 * page.row_inset
+                                                     - 2 * page.gap - page.edit_width
+                                                     - page.remove_width
+
+                Item {
+                    id: text_column
+                    objectName: "textColumn"
+                    x: page.row_inset
+                    y: page.row_padding
+                    width: row.column_width
+                    height: row.column_height
+
+                    PlainText {
+                        id: name_text
+                        objectName: "name"
+                        x: 0
+                        y: (text_column.height - name_text.height - details_text.height) / 2
+                        width: text_column.width
+                        height: implicitHeight
+                        text: model.name
+                        color: Theme.text
+                        font.pixelSize: Math.round(18 * page.s) // Metrics.font_m
+                        font.weight: 600
+                        horizontalAlignment: Text.AlignLeft
+                        verticalAlignment: Text.AlignTop
+                        wrapMode: Text.NoWrap
+                        elide: Text.ElideRight
+                    }
+
+                    PlainText {
+                        id: details_text
+                        objectName: "details"
+                        x: 0
+                        y: name_text.y + name_text.height
+                        width: text_column.width
+                        height: implicitHeight
+                        text: model.details
+                        color: Theme.text_muted
+                        font.pixelSize: Math.round(13 * page.s) // Metrics.font_xs
+                        horizontalAlignment: Text.AlignLeft
+                        verticalAlignment: Text.AlignTop
+                        wrapMode: Text.NoWrap
+                        elide: Text.ElideRight
+                    }
+                }
+
+                TouchButton {
+                    objectName: "editButton"
+                    x: text_column.x + text_column.width + page.gap
+                    y: page.row_padding
+                    width: page.edit_width
+                    height: row.column_height
+                    text: "Bearbeiten"
+                    compact: true
+                    horizontal_stretch: 0
+                    onClicked: ProgramList.open(model.id)
+                }
+
+                TouchButton {
+                    objectName: "removeButton"
+                    x: row.width - page.row_inset - page.remove_width
+                    y: page.row_padding
+                    width: page.remove_width
+                    height: row.column_height
+                    text: "Löschen"
+                    compact: true
+                    danger: true
+                    horizontal_stretch: 0
+                    onClicked: ProgramList.remove(model.id)
+                }
+            }
+        }
+    }
+
+    TextMetrics {
+        id: name_ellipsis
+        font.pixelSize: Math.round(18 * page.s)
+        font.weight: 600
+        text: "…"
+    }
+    TextMetrics {
+        id: details_ellipsis
+        font.pixelSize: Math.round(13 * page.s)
+        text: "…"
+    }
 }

@@ -4,6 +4,9 @@ import Omek
 // The row of large buttons along the bottom of the canvas: the way back on the left and,
 // on the two pages that edit something, their save action flush with the right end.
 // Every button has a fixed width and does not shrink; a spacer takes the rest.
+// A touch on a button first ends the entry going on in a text input, as "Fertig" would:
+// the touch areas take no focus, so a number typed but not ended would otherwise be saved
+// with its old value, or dropped on the way back without the unsaved-changes dialog.
 Item {
     id: bar
 
@@ -37,7 +40,10 @@ Item {
         height: bar.height
         horizontal_stretch: 0
         text: "Zurück"
-        onClicked: Navigation.back()
+        onClicked: {
+            TextEntry.end(bar)
+            Navigation.back()
+        }
     }
 
     Rectangle {
@@ -59,7 +65,10 @@ Item {
             horizontal_stretch: 0
             primary: true
             text: "Speichern"
-            onClicked: ProgramEditor.save()
+            onClicked: {
+                TextEntry.end(bar)
+                ProgramEditor.save()
+            }
         }
     }
 
@@ -74,7 +83,10 @@ Item {
             horizontal_stretch: 0
             primary: true
             text: "Einstellungen speichern"
-            onClicked: SettingsView.save()
+            onClicked: {
+                TextEntry.end(bar)
+                SettingsView.save()
+            }
         }
     }
 }

@@ -10,6 +10,11 @@ WheelHandler {
     id: handler
 
     required property Flickable flickable
+    // The content's size. A list view only estimates its content from the rows made so
+    // far, with their average height rounded to whole pixels; a list whose rows all have
+    // one height gives the exact size here, so that the last row ends at the lower edge.
+    property real content_width: flickable.contentWidth
+    property real content_height: flickable.contentHeight
 
     // Logical pixels of one wheel line, the toolkit's usual single step.
     readonly property real line_step: 20
@@ -31,10 +36,10 @@ WheelHandler {
     onWheel: (event) => {
         const f = handler.flickable
         if (handler.orientation === Qt.Horizontal) {
-            f.contentX = scrolled(f.contentX, f.originX, f.contentWidth, f.width,
+            f.contentX = scrolled(f.contentX, f.originX, handler.content_width, f.width,
                                   delta(event.pixelDelta.x, event.angleDelta.x))
         } else {
-            f.contentY = scrolled(f.contentY, f.originY, f.contentHeight, f.height,
+            f.contentY = scrolled(f.contentY, f.originY, handler.content_height, f.height,
                                   delta(event.pixelDelta.y, event.angleDelta.y))
         }
     }
