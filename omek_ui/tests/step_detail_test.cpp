@@ -118,10 +118,12 @@ TEST(StepDetail, TheRowsOfEachKindAndMode) {
             const QRectF rect = scene_rect(slot);
             EXPECT_NEAR(rect.x(), scene_rect(body).x(), 0.01) << c.name << " " << name.toStdString();
             EXPECT_NEAR(rect.width(), 486 - 28, 0.01) << c.name;
-            if (bottom >= 0) EXPECT_NEAR(rect.y(), bottom + 8, 0.01) << c.name << " " << name.toStdString();
+            if (bottom >= 0) {
+                EXPECT_NEAR(rect.y(), bottom + 8, 0.01) << c.name << " " << name.toStdString();
+            }
             bottom = rect.bottom();
-            // Absent rows are destroyed, not hidden.
         }
+        // Absent rows are destroyed, not hidden.
         for (const QString& name : kSlots) {
             QQuickItem* slot = find_item(panel, name);
             if (!slot->property("active").toBool()) {
