@@ -3,6 +3,7 @@
 #include "omek_deploy/config.hpp"
 #include "omek_deploy/tests/http_server.hpp"
 #include "omek_base/tests/standin.hpp"
+#include "omek_deploy/tests/progress_recorder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@ using omek_test::StandinPath;
 using omek_test::Standins;
 using Lines = std::vector<std::string>;
 
-struct Recorder {
-    Lines lines;
-    omek_deploy::Progress callback() {
-        return [this](std::string_view line) { lines.emplace_back(line); };
-    }
-};
+using Recorder = omek_test::ProgressRecorder;
 
 std::vector<std::string> versions(const std::vector<CdnRelease>& releases) {
     std::vector<std::string> result;

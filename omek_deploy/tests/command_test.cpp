@@ -1,4 +1,5 @@
 #include "omek_deploy/command.hpp"
+#include "omek_deploy/tests/progress_recorder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ using omek_deploy::DeployError;
 using Lines = std::vector<std::string>;
 
 // A progress callback that keeps every line.
-struct Recorder {
-    Lines lines;
-    omek_deploy::Progress callback() {
-        return [this](std::string_view line) { lines.emplace_back(line); };
-    }
-};
+using Recorder = omek_test::ProgressRecorder;
 
 std::expected<std::string, DeployError> run_shell(const std::string& script, Recorder& progress,
                                                   Lines extra = {}) {

@@ -2,6 +2,7 @@
 
 #include "omek_deploy/config.hpp"
 #include "omek_deploy/tests/git_fixture.hpp"
+#include "omek_deploy/tests/progress_recorder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ using omek_deploy::DeployError;
 using omek_deploy::GitMirror;
 using Lines = std::vector<std::string>;
 
-struct Recorder {
-    Lines lines;
-    omek_deploy::Progress callback() {
-        return [this](std::string_view line) { lines.emplace_back(line); };
-    }
-};
+using Recorder = omek_test::ProgressRecorder;
 
 const std::string pretty = "--pretty=format:%H\x1f%h\x1f%an\x1f%ad\x1f%s";
 

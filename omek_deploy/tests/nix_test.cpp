@@ -2,6 +2,7 @@
 
 #include "omek_deploy/config.hpp"
 #include "omek_base/tests/standin.hpp"
+#include "omek_deploy/tests/progress_recorder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,7 @@ using omek_test::Standins;
 using Args = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
-struct Recorder {
-    Lines lines;
-    omek_deploy::Progress callback() {
-        return [this](std::string_view line) { lines.emplace_back(line); };
-    }
-};
+using Recorder = omek_test::ProgressRecorder;
 
 class Activation : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "omek_deploy/tests/http_server.hpp"
 #include "omek_base/tests/standin.hpp"
 #include "omek_base/tests/temp_dir.hpp"
+#include "omek_deploy/tests/progress_recorder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,7 @@ using omek_test::StandinPath;
 using omek_test::Standins;
 using Lines = std::vector<std::string>;
 
-struct Recorder {
-    Lines lines;
-    omek_deploy::Progress callback() {
-        return [this](std::string_view line) { lines.emplace_back(line); };
-    }
-};
+using Recorder = omek_test::ProgressRecorder;
 
 omek_base::UtcTime at(std::string_view text) { return *omek_base::parse_rfc3339(text); }
 
