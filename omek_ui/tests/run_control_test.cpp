@@ -5,6 +5,7 @@
 #include "omek_core/storage.hpp"
 #include "omek_core/tests/step_builders.hpp"
 #include "omek_ui/app.hpp"
+#include "omek_base/tests/file_faults.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
 
 #include <QAbstractItemModel>
@@ -425,29 +426,7 @@ TEST_F(RunControl, DeletingSaysSoBeforeTheListIsRebuilt) {
 }
 
 // The file-size limit lets the first, small protocol save through and stops the second,
-// which carries the long confirmation text; SIGXFSZ is ignored, so the write fails with
-// EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previous_handler_)(int) = nullptr;
-};
-
+// which carries the long confirmation text.
 TEST_F(RunControl, AStartWhoseSecondProtocolSaveFailsIsShownAsARun) {
     omek_core::Program program = omek_core::Program::create("Lange Notiz");
     program.steps = {
@@ -460,7 +439,7 @@ TEST_F(RunControl, AStartWhoseSecondProtocolSaveFailsIsShownAsARun) {
     make_controller(true);
     globals().navigation.set_page(AppPage::RunSelect);
     {
-        const FileSizeLimit limit(4096);
+        const omek_test::FileSizeLimit limit(4096);
         globals().program_list.start(id);
     }
     EXPECT_EQ(runner_state(), RunnerState::WaitingAck);
