@@ -122,6 +122,10 @@ TEST_P(SegmentedControlScale, ThreeCellsShareTheSpareWidthEqually) {
         EXPECT_EQ(scene_rect(c.labels[i]), cell);
         EXPECT_EQ(c.labels[i]->property("font").value<QFont>().pixelSize(), s.font_size);
         EXPECT_FALSE(c.labels[i]->property("truncated").toBool());
+        // Centred both ways in its cell, on one line.
+        EXPECT_EQ(c.labels[i]->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+        EXPECT_EQ(c.labels[i]->property("verticalAlignment").toInt(), Qt::AlignVCenter);
+        EXPECT_EQ(c.labels[i]->property("lineCount").toInt(), 1);
         x = cell.right() + inset;
     }
     // The cells fill the space exactly.

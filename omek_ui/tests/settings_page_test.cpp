@@ -264,6 +264,11 @@ TEST(SettingsPage, PointerValuesAreNotSnappedAndTheLabelFollowsLive) {
     EXPECT_EQ(shown->label_text(), "Geschwindigkeit: 1×");
     tap(shown->window(), QPointF(scene_rect(shown->slider).right() - 1, track.y));
     EXPECT_EQ(shown->label_text(), "Geschwindigkeit: 100×");
+    // Still one value after the moves: a write of the global moves the handle back.
+    shown->view().set_sim_speed(20.0f);
+    settle(shown->window());
+    EXPECT_EQ(shown->slider_value(), 20);
+    EXPECT_EQ(shown->label_text(), "Geschwindigkeit: 20×");
     // Moving raises nothing and stores nothing.
     EXPECT_EQ(shown->saves, 0);
     EXPECT_TRUE(shown->requested.empty());
