@@ -457,6 +457,7 @@ TEST(TemperatureGraph, TickLabelsAtTheEndsAreWholeAndUnclipped) {
     for (QQuickItem* label : {temperature[0], temperature[1], time[0], time[1]}) {
         EXPECT_EQ(label->property("color").value<QColor>(), QColor("#a3aeb7"));
         EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 26);
+        EXPECT_EQ(label->property("font").value<QFont>().weight(), QFont::Normal);
         EXPECT_EQ(label->property("elide").toInt(), Qt::ElideNone);
         EXPECT_EQ(label->property("wrapMode").toInt(), 0);
         EXPECT_EQ(label->property("verticalAlignment").toInt(), Qt::AlignVCenter);
