@@ -336,6 +336,7 @@ TEST(RunPage, HeaderPlacesNameAndStepLeftAndTheTemperaturePairRight) {
         EXPECT_EQ(item->property("color").value<QColor>(), QColor(look.colour));
     }
     EXPECT_EQ(heater_item->property("font").value<QFont>().pixelSize(), 13);
+    EXPECT_EQ(heater_item->property("font").value<QFont>().weight(), QFont::Normal);
 }
 
 TEST(RunPage, HeaterLineTextAndColour) {

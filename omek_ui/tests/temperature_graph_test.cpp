@@ -457,6 +457,7 @@ TEST(TemperatureGraph, TickLabelsAtTheEndsAreWholeAndUnclipped) {
     for (QQuickItem* label : {temperature[0], temperature[1], time[0], time[1]}) {
         EXPECT_EQ(label->property("color").value<QColor>(), QColor("#a3aeb7"));
         EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 26);
+        EXPECT_EQ(label->property("font").value<QFont>().weight(), QFont::Normal);
         EXPECT_EQ(label->property("elide").toInt(), Qt::ElideNone);
         EXPECT_EQ(label->property("wrapMode").toInt(), 0);
         EXPECT_EQ(label->property("verticalAlignment").toInt(), Qt::AlignVCenter);
@@ -526,6 +527,65 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SizeCase{"wide", 980, 300, 1.0f}, SizeCase{"tall", 360, 640, 1.0f},
                     SizeCase{"scale_2", 1400, 800, 2.0f}),
     [](const testing::TestParamInfo<SizeCase>& param_info) { return param_info.param.name; });
+
+// How a curve is stroked: a right angle, drawn with a 5-pixel pen at scale 2 on whole pixels.
+// No fill inside the angle, flat ends where the points are, a sharp outer corner, soft edges.
+TEST(TemperatureGraph, CurvesAreStrokedWithFlatEndsSharpCornersAndNoFill) {
+    // A plot area exactly 1000 pixels wide: view-box x is a pixel offset.
+    Graph g = load_graph(1132, 600, 2.0f);
+    ASSERT_NE(g.card, nullptr);
+    const QRectF plot = g.rect(u"plotArea");
+    ASSERT_EQ(plot.width(), 1000);
+    ASSERT_EQ(plot.left(), std::floor(plot.left()));
+    ASSERT_EQ(plot.top(), std::floor(plot.top()));
+    // Two rows on whole pixels, as view-box y.
+    const double row_top = std::floor(plot.top() + 0.3 * plot.height());
+    const double row_bottom = std::floor(plot.top() + 0.8 * plot.height());
+    auto view_y = [&](double row) {
+        return QString::number((row - plot.top()) / plot.height() * 400, 'f', 6);
+    };
+    // Across from x 200 to 600, then down.
+    const QString path = QStringLiteral("M 200 %1 L 600 %1 L 600 %2")
+                             .arg(view_y(row_top), view_y(row_bottom));
+    const double left = plot.left() + 200;
+    const double corner = plot.left() + 600;
+
+    for (bool measured : {false, true}) {
+        g.data().set_planned_path(measured ? QString() : path);
+        g.data().set_measured_path(measured ? path : QString());
+        g.settle();
+        const QColor stroke = measured ? kMeasured : kAccent;
+        const char* which = measured ? "measured" : "planned";
+        const QImage image = g.grab();
+        // On the line.
+        EXPECT_TRUE(near(pixel(image, {left + 100.5, row_top + 0.5}), stroke)) << which;
+        // Inside the angle: not filled.
+        EXPECT_EQ(pixel(image, {corner - 40.5, row_top + 0.3 * (row_bottom - row_top)}), kPlot)
+            << which;
+        // Flat ends: nothing beyond the first and the last point.
+        EXPECT_EQ(pixel(image, {left - 1.5, row_top + 0.5}), kPlot) << which;
+        EXPECT_EQ(pixel(image, {corner + 0.5, row_bottom + 1.5}), kPlot) << which;
+        // The outer corner is mitred: the pixel 1 to 2 pixels out in both directions is
+        // covered in full (a bevel or round join leaves it partly bare).
+        EXPECT_TRUE(near(pixel(image, {corner + 1.5, row_top - 1.5}), stroke)) << which;
+        // The pen's edge falls in the middle of a pixel row: anti-aliased, half covered.
+        QColor half = stroke;
+        half.setAlphaF(0.5f);
+        EXPECT_TRUE(near(pixel(image, {left + 100.5, row_top - 2.5}), blend(half, kPlot), 24))
+            << which;
+    }
+    // The miter limit, which a right angle does not reach.
+    QQuickItem* curve = g.find(u"plannedCurve");
+    ASSERT_NE(curve, nullptr);
+    std::vector<QObject*> paths;
+    for (QObject* child : curve->findChildren<QObject*>()) {
+        if (QByteArray(child->metaObject()->className()).startsWith("QQuickShapePath")) {
+            paths.push_back(child);
+        }
+    }
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0]->property("miterLimit").toDouble(), 4);
+}
 
 TEST(TemperatureGraph, FullWidthBandLeavesTheCornersInTheCardColour) {
     Graph g = load_graph(600, 300, 2.0f);
