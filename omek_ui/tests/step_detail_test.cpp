@@ -524,4 +524,38 @@ TEST(StepDetail, TheNoteIsTypedIntoTheGlobalAndCommittedOnReturnAndFocusLoss) {
     expect_no_messages(log);
 }
 
+// From a hold scrolled to its end to a ramp: the hold's rows go before the ramp's come, so
+// the content is smaller only in between; the position stays where the operator left it.
+TEST(StepDetail, ASwitchFromHoldToRampKeepsThePosition) {
+    MessageLog log;
+    auto window = panel_window(250);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* panel = panel_of(*window);
+    auto& editor = window->globals().program_editor;
+    const QString warning = QStringLiteral("Ohne Wirkung: 250 °C ist hier schon erreicht.");
+    select(editor, {.selected = 2, .kind = "hold", .mode = "auto", .band = "hält 250 °C",
+                    .warning = warning});
+    settle(window->window());
+    QQuickItem* body = find_item(panel, u"body");
+    QQuickItem* view = find_item(panel, u"scrollView");
+    ASSERT_NE(view, nullptr);
+    const QPointF inside = centre(body);
+    QWheelEvent event(inside, window->window()->mapToGlobal(inside), QPoint(),
+                      QPoint(0, -120 * 20), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(window->window(), &event);
+    settle(window->window());
+    const double hold_end = view->property("contentY").toDouble();
+    EXPECT_NEAR(hold_end, view->property("contentHeight").toDouble() - body->height(), 0.01);
+    EXPECT_GT(hold_end, 100);
+
+    select(editor, {.selected = 1, .kind = "heat", .mode = "rate", .band = "20 °C → 250 °C",
+                    .warning = warning});
+    settle(window->window());
+    EXPECT_EQ(find_item(panel, u"body"), body);
+    EXPECT_GT(view->property("contentHeight").toDouble(), hold_end + body->height());
+    EXPECT_NEAR(view->property("contentY").toDouble(), hold_end, 0.01);
+    expect_no_messages(log);
+}
+
 }  // namespace
