@@ -409,6 +409,48 @@ TEST(StepDetail, EveryTouchRaisesItsCallbackWithItsArguments) {
     expect_no_messages(log);
 }
 
+// Each value field raises both of its callbacks with its own key: "−", "+", and its text
+// on Return, as typed.
+TEST(StepDetail, EachValueFieldCarriesItsKey) {
+    struct Case {
+        Step step;
+        const char16_t* field;
+        const char* key;
+    };
+    const Case cases[] = {
+        {{.kind = "heat", .mode = "rate"}, u"targetField", "target"},
+        {{.kind = "cool", .mode = "rate"}, u"rateField", "rate"},
+        {{.kind = "heat", .mode = "duration"}, u"durationField", "duration"},
+        {{.kind = "hold", .mode = "auto"}, u"holdField", "hold"},
+    };
+    for (const Case& c : cases) {
+        MessageLog log;
+        auto window = panel_window(1000);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* panel = panel_of(*window);
+        auto& editor = window->globals().program_editor;
+        Calls calls;
+        calls.install(editor);
+        select(editor, c.step);
+        settle(window->window());
+        QQuickWindow* win = window->window();
+        QQuickItem* field = find_item(panel, c.field);
+        ASSERT_NE(field, nullptr) << c.key;
+        tap(win, centre(find_item(field, u"minusButton")));
+        tap(win, centre(find_item(field, u"plusButton")));
+        tap(win, centre(find_item(field, u"input")));
+        QTest::keyClick(win, Qt::Key_End);
+        QTest::keyClick(win, '7');
+        QTest::keyClick(win, Qt::Key_Return);
+        const QString key = QString::fromLatin1(c.key);
+        const QString text = field->property("text").toString();
+        EXPECT_TRUE(text.endsWith(u'7')) << c.key;
+        EXPECT_EQ(calls.list, (QStringList{"adjust " + key + " -1", "adjust " + key + " 1",
+                                           "commit " + key + " " + text}));
+        expect_no_messages(log);
+    }
+}
+
 TEST(StepDetail, TheFieldsShowTheUnitsOfTheTimeUnit) {
     auto window = panel_window(1000);
     ASSERT_NE(window, nullptr);
