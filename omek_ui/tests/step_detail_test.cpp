@@ -409,6 +409,48 @@ TEST(StepDetail, EveryTouchRaisesItsCallbackWithItsArguments) {
     expect_no_messages(log);
 }
 
+// Each value field raises both of its callbacks with its own key: "−", "+", and its text
+// on Return, as typed.
+TEST(StepDetail, EachValueFieldCarriesItsKey) {
+    struct Case {
+        Step step;
+        const char16_t* field;
+        const char* key;
+    };
+    const Case cases[] = {
+        {{.kind = "heat", .mode = "rate"}, u"targetField", "target"},
+        {{.kind = "cool", .mode = "rate"}, u"rateField", "rate"},
+        {{.kind = "heat", .mode = "duration"}, u"durationField", "duration"},
+        {{.kind = "hold", .mode = "auto"}, u"holdField", "hold"},
+    };
+    for (const Case& c : cases) {
+        MessageLog log;
+        auto window = panel_window(1000);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* panel = panel_of(*window);
+        auto& editor = window->globals().program_editor;
+        Calls calls;
+        calls.install(editor);
+        select(editor, c.step);
+        settle(window->window());
+        QQuickWindow* win = window->window();
+        QQuickItem* field = find_item(panel, c.field);
+        ASSERT_NE(field, nullptr) << c.key;
+        tap(win, centre(find_item(field, u"minusButton")));
+        tap(win, centre(find_item(field, u"plusButton")));
+        tap(win, centre(find_item(field, u"input")));
+        QTest::keyClick(win, Qt::Key_End);
+        QTest::keyClick(win, '7');
+        QTest::keyClick(win, Qt::Key_Return);
+        const QString key = QString::fromLatin1(c.key);
+        const QString text = field->property("text").toString();
+        EXPECT_TRUE(text.endsWith(u'7')) << c.key;
+        EXPECT_EQ(calls.list, (QStringList{"adjust " + key + " -1", "adjust " + key + " 1",
+                                           "commit " + key + " " + text}));
+        expect_no_messages(log);
+    }
+}
+
 TEST(StepDetail, TheFieldsShowTheUnitsOfTheTimeUnit) {
     auto window = panel_window(1000);
     ASSERT_NE(window, nullptr);
@@ -521,6 +563,40 @@ TEST(StepDetail, TheNoteIsTypedIntoTheGlobalAndCommittedOnReturnAndFocusLoss) {
     editor.set_step_note("Brand");
     settle(window->window());
     EXPECT_EQ(input->property("text").toString(), QStringLiteral("Brand"));
+    expect_no_messages(log);
+}
+
+// From a hold scrolled to its end to a ramp: the hold's rows go before the ramp's come, so
+// the content is smaller only in between; the position stays where the operator left it.
+TEST(StepDetail, ASwitchFromHoldToRampKeepsThePosition) {
+    MessageLog log;
+    auto window = panel_window(250);
+    ASSERT_NE(window, nullptr);
+    QQuickItem* panel = panel_of(*window);
+    auto& editor = window->globals().program_editor;
+    const QString warning = QStringLiteral("Ohne Wirkung: 250 °C ist hier schon erreicht.");
+    select(editor, {.selected = 2, .kind = "hold", .mode = "auto", .band = "hält 250 °C",
+                    .warning = warning});
+    settle(window->window());
+    QQuickItem* body = find_item(panel, u"body");
+    QQuickItem* view = find_item(panel, u"scrollView");
+    ASSERT_NE(view, nullptr);
+    const QPointF inside = centre(body);
+    QWheelEvent event(inside, window->window()->mapToGlobal(inside), QPoint(),
+                      QPoint(0, -120 * 20), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(window->window(), &event);
+    settle(window->window());
+    const double hold_end = view->property("contentY").toDouble();
+    EXPECT_NEAR(hold_end, view->property("contentHeight").toDouble() - body->height(), 0.01);
+    EXPECT_GT(hold_end, 100);
+
+    select(editor, {.selected = 1, .kind = "heat", .mode = "rate", .band = "20 °C → 250 °C",
+                    .warning = warning});
+    settle(window->window());
+    EXPECT_EQ(find_item(panel, u"body"), body);
+    EXPECT_GT(view->property("contentHeight").toDouble(), hold_end + body->height());
+    EXPECT_NEAR(view->property("contentY").toDouble(), hold_end, 0.01);
     expect_no_messages(log);
 }
 

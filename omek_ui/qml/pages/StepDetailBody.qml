@@ -58,7 +58,28 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.HorizontalAndVerticalFlick
         contentWidth: body.content_width
-        contentHeight: body.content_height
+        contentHeight: shown_height
+
+        // The content's height as the view scrolls it: it follows the rows at once when
+        // they grow, and when they shrink only once the change is over. A step of another
+        // kind loses its old rows before the new ones come; the content is smaller only in
+        // between, and the view, which pulls its position back into a smaller content at
+        // once, would lose the place the operator had scrolled to.
+        property real shown_height: 0
+        function show_content_height() {
+            shown_height = body.content_height
+        }
+        Connections {
+            target: body
+            function onContent_heightChanged() {
+                if (body.content_height >= view.shown_height) {
+                    view.show_content_height()
+                } else {
+                    Qt.callLater(view.show_content_height)
+                }
+            }
+        }
+        Component.onCompleted: show_content_height()
 
         // The position stays when the rows change (another step selected, a row gone);
         // only content that shrank below it pulls it back.
