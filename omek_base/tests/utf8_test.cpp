@@ -52,6 +52,41 @@ TEST(Utf8, FindsFaultsAndSequencesAtEveryOffsetOfLongAsciiRuns) {
     }
 }
 
+// Every kind of fault, and the longest well-formed sequences, at every offset from the
+// eight-byte words and with the text ending right after it or a little later.
+TEST(Utf8, JudgesEachSequenceAloneWhereverItStandsAmongTheWords) {
+    const struct {
+        const char* name;
+        std::string sequence;
+        bool valid;
+    } cases[] = {
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"largest code point", "\xF4\x8F\xBF\xBF", true},
+        {"two bytes", "\xC3\xA4", true},
+        {"four bytes cut after three", "\xF0\x9F\x98", false},
+        {"four bytes cut after one", "\xF0", false},
+        {"two bytes cut", "\xC3", false},
+        {"overlong two bytes", "\xC0\x80", false},
+        {"overlong four bytes", "\xF0\x80\x80\x80", false},
+        {"encoded surrogate", "\xED\xBF\xBF", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"stray continuation", "\xBF", false},
+        {"bad third byte", "\xE2\x82\x41", false},
+        {"bad fourth byte", "\xF0\x9F\x98\x41", false},
+        {"lead FF", "\xFF", false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t offset = 0; offset < 17; ++offset) {
+            for (std::size_t tail = 0; tail < 9; ++tail) {
+                const std::string text =
+                    std::string(offset, 'a') + c.sequence + std::string(tail, 'z');
+                EXPECT_EQ(omek_base::is_valid_utf8(text), c.valid)
+                    << c.name << " " << offset << " " << tail;
+            }
+        }
+    }
+}
+
 TEST(Utf8, GivesTheLengthOfTheSequenceAtAPosition) {
     const std::string text = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xFF";
     EXPECT_EQ(omek_base::utf8_sequence_length(text, 0), 1u);

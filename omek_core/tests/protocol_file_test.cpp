@@ -416,3 +416,46 @@ TEST(ProtocolFile, NamesTheFirstFailureInTheOrderOfTheText) {
 }
 
 }  // namespace
+
+// The keys of an event that stand before its kind are read again once the kind is known:
+// the lines and columns of failures before and after the kind stay those of the text, and
+// the nesting of values nobody reads counts from the event's own depth (run, events and
+// event are three levels), both when such a value is met and when it is read again.
+TEST(ProtocolFile, KeysBeforeTheKindKeepTheirPositionsAndTheirDepth) {
+    const std::string at = std::string("\"at\": \"") + kTimeText + "\"";
+    const auto arrays = [](std::size_t levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
+    const struct {
+        const char* name;
+        std::string event;
+        std::string message;  // empty: the document reads
+    } cases[] = {
+        {"a bad value before the kind, on a later line",
+         "{\"x\":\n[1,\n2], \"step_index\":\n -1, \"kind\": \"step_skipped\", " + at + "}",
+         "invalid value: integer `-1`, expected usize at line 5 column 2"},
+        {"a bad value after the kind, below keys read again",
+         "{\"x\":\n[1,\n2], \"kind\": \"started\",\n \"y\": 1,\n\"at\": 5}",
+         "invalid type: integer `5`, expected an RFC 3339 date and time string at line 6 "
+         "column 7"},
+        {"a key after multi-byte text and escapes on the same line",
+         R"({"message": "\u00e4\"ü", "kind": "error", "at": 5})",
+         "invalid type: integer `5`, expected an RFC 3339 date and time string at line 2 "
+         "column 50"},
+        {"127 levels in all before the kind", "{\"x\": " + arrays(124) + ", \"kind\": \"started\", " + at + "}",
+         ""},
+        {"128 levels in all before the kind", "{\"x\": " + arrays(125) + ", \"kind\": \"started\", " + at + "}",
+         "recursion limit exceeded at line 2 column 131"},
+        {"127 levels before the kind, then a bad value",
+         "{\"x\": " + arrays(124) + ", \"kind\": \"started\", \"at\": 5}",
+         "invalid type: integer `5`, expected an RFC 3339 date and time string at line 2 "
+         "column 282"},
+        {"128 levels after the kind", "{\"kind\": \"started\", " + at + ", \"x\": " + arrays(125) + "}",
+         "recursion limit exceeded at line 2 column 190"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = document_with_events(c.event);
+        EXPECT_EQ(error_of(text), c.message.empty() ? "(read without error)" : c.message)
+            << c.name;
+    }
+}
