@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace omek_base {
@@ -118,20 +120,28 @@ std::expected<std::string, IoError> read_text_file(const std::filesystem::path& 
     // not grown by doubling.
     const auto size = static_cast<std::size_t>(info.st_size);
     std::string contents;
-    std::expected<std::size_t, IoError> filled = 0;
-    contents.resize_and_overwrite(size, [&](char* data, std::size_t capacity) {
-        filled = read_up_to(file.get(), data, capacity);
-        return filled ? *filled : 0;
-    });
-    if (!filled) return std::unexpected(std::move(filled.error()));
-    bool at_end = *filled < size;
-    // A file that grew since fstat is still read to its end.
-    while (!at_end) {
-        char buffer[65536];
-        auto count = read_some(file.get(), buffer, sizeof buffer);
-        if (!count) return std::unexpected(std::move(count.error()));
-        at_end = *count == 0;
-        contents.append(buffer, *count);
+    // A file larger than the memory (a sparse file costs nothing on disk) is an unreadable
+    // file like any other, not an exception that ends the start-up.
+    try {
+        std::expected<std::size_t, IoError> filled = 0;
+        contents.resize_and_overwrite(size, [&](char* data, std::size_t capacity) {
+            filled = read_up_to(file.get(), data, capacity);
+            return filled ? *filled : 0;
+        });
+        if (!filled) return std::unexpected(std::move(filled.error()));
+        bool at_end = *filled < size;
+        // A file that grew since fstat is still read to its end.
+        while (!at_end) {
+            char buffer[65536];
+            auto count = read_some(file.get(), buffer, sizeof buffer);
+            if (!count) return std::unexpected(std::move(count.error()));
+            at_end = *count == 0;
+            contents.append(buffer, *count);
+        }
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(IoError(std::error_code(ENOMEM, std::system_category())));
+    } catch (const std::length_error&) {
+        return std::unexpected(IoError(std::error_code(ENOMEM, std::system_category())));
     }
     if (!is_valid_utf8(contents)) {
         return std::unexpected(IoError("stream did not contain valid UTF-8"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <expected>
@@ -87,6 +88,23 @@ TEST(ReadTextFile, ReadsOnlyRegularFilesAndRefusesOtherEntriesAtOnce) {
         ASSERT_EQ(read.has_value(), c.read) << c.name;
         EXPECT_EQ(read ? *read : read.error().message(), c.result) << c.name;
     }
+}
+
+TEST(ReadTextFile, AFileLargerThanTheMemoryIsAnErrorNotACrash) {
+    // With the kernel set to grant any allocation, the read would go on through terabytes.
+    if (file_contents("/proc/sys/vm/overcommit_memory").starts_with("1")) {
+        GTEST_SKIP() << "this kernel grants allocations of any size";
+    }
+    TempDir dir;
+    const fs::path sparse = dir / "sparse.json";
+    omek_test::write_file(sparse, "");
+    // 15 TiB cost nothing on disk but fit no memory.
+    if (::truncate(sparse.c_str(), off_t{15} << 40) != 0) {
+        GTEST_SKIP() << "the file system holds no file this large";
+    }
+    const auto read = read_text_file(sparse);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().message(), errno_code(ENOMEM).message());
 }
 
 TEST(CreateDirectoryWithParents, CreatesMissingParentsAndAcceptsAnExistingDirectory) {
