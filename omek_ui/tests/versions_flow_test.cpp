@@ -28,6 +28,7 @@
 #include "omek_base/tests/standin.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 #include "omek_ui/app.hpp"
+#include "omek_ui/tests/started_app.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -111,22 +112,7 @@ protected:
     fs::path work() const { return root_ / "work"; }
 
     // Start-up up to the event loop, as the program does it.
-    void start() {
-        application();
-        auto data = omek_ui::app::prepare_data(data_);
-        ASSERT_TRUE(data.has_value()) << data.error().message();
-        auto window = omek_ui::AppWindow::create();
-        ASSERT_TRUE(window.has_value()) << window.error().message();
-        app_ = *window;
-        omek_ui::app::apply_display_settings(app_->port(), data->settings.display.width_px,
-                                             data->settings.display.height_px);
-        controller_ = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*app_),
-                                                            std::move(data->settings),
-                                                            std::move(data->deploy_config));
-        controller_->install();
-        app_->window()->show();
-        settle(window_());
-    }
+    void start() { start_app(data_, app_, controller_); }
 
     QQuickWindow* window_() const { return app_->window(); }
     QQuickItem* item(QStringView name) const { return find_item(window_(), name); }
