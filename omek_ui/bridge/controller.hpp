@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -389,6 +390,10 @@ private:
     // Runs `change` on the open editor state under one borrow; false, and nothing ran,
     // without the window or an open program.
     bool change_editor(const std::function<void(EditorState&)>& change);
+
+    // The settings' data directory, copied under a short borrow so that the stores' file
+    // work runs without holding the state (lists.cpp).
+    std::filesystem::path settings_data_root() const;
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
