@@ -187,9 +187,9 @@ std::string read_all(int fd) {
     return text;
 }
 
-// Runs the program in `directory` with the environment of the tests, without any display,
-// the window system chosen by `platform`.
-Outcome run_program(const fs::path& directory, const std::string& platform) {
+// The environment of the tests without any display, the window system chosen by
+// `platform`: what the program is started with.
+std::vector<std::string> program_environment(const std::string& platform) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
@@ -200,6 +200,13 @@ Outcome run_program(const fs::path& directory, const std::string& platform) {
         environment.push_back(variable);
     }
     environment.push_back("QT_QPA_PLATFORM=" + platform);
+    return environment;
+}
+
+// Runs the program in `directory` with the environment of the tests, without any display,
+// the window system chosen by `platform`.
+Outcome run_program(const fs::path& directory, const std::string& platform) {
+    std::vector<std::string> environment = program_environment(platform);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -233,16 +240,7 @@ Outcome run_program(const fs::path& directory, const std::string& platform) {
 // Starts the program in `directory` without any display and stops it again after
 // `seconds`; true when it was still running then, with nothing on its standard error.
 bool keeps_running(const fs::path& directory, int seconds, std::string& err) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable = *entry;
-        if (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
-            variable.starts_with("QT_QPA_PLATFORM=")) {
-            continue;
-        }
-        environment.push_back(variable);
-    }
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<std::string> environment = program_environment("offscreen");
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
