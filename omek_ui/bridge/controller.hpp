@@ -397,12 +397,8 @@ private:
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
-    // Applies every waiting version event; true when there was one.
-    bool take_in_version_events();
     // push_versions_to() when the window is there.
     void push_versions();
-    // Applies every waiting Wi-Fi event; true when there was one.
-    bool take_in_wifi_events();
     void scan_wifi_manually();
     // The network that disconnect and forget act on.
     std::optional<std::string> wifi_target() const;

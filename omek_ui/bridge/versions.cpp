@@ -366,19 +366,4 @@ void UiController::push_versions_to(WindowPort& window) {
     view.set_commits(std::move(commit_rows));
 }
 
-bool UiController::take_in_version_events() {
-    bool applied = false;
-    while (true) {
-        std::optional<VersionEvent> event;
-        {
-            auto state = state_.borrow_mut();
-            event = state->versions.rx.try_recv();
-            if (!event) break;
-            state->versions.apply(std::move(*event));
-        }
-        applied = true;
-    }
-    return applied;
-}
-
 }  // namespace omek_ui::bridge

@@ -323,21 +323,6 @@ void UiController::push_wifi(WindowPort& window) {
     view.set_networks(std::move(rows));
 }
 
-bool UiController::take_in_wifi_events() {
-    bool applied = false;
-    while (true) {
-        std::optional<WifiEvent> event;
-        {
-            auto state = state_.borrow_mut();
-            event = state->wifi.rx.try_recv();
-            if (!event) break;
-            state->wifi.apply(std::move(*event));
-        }
-        applied = true;
-    }
-    return applied;
-}
-
 void UiController::scan_wifi_manually() { scan_wifi(true); }
 
 }  // namespace omek_ui::bridge
