@@ -76,10 +76,7 @@ std::string VersionsState::hint() const {
 }
 
 void VersionsState::push_log(std::string line) {
-    log.push_back(std::move(line));
-    if (log.size() > kVersionLogLines) {
-        log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kVersionLogLines));
-    }
+    push_log_line(log, std::move(line), kVersionLogLines);
 }
 
 void VersionsState::reread_installed() {

@@ -134,10 +134,7 @@ std::string WifiState::connection_text() const {
 }
 
 void WifiState::push_log(std::string line) {
-    log.push_back(std::move(line));
-    if (log.size() > kWifiLogLines) {
-        log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kWifiLogLines));
-    }
+    push_log_line(log, std::move(line), kWifiLogLines);
 }
 
 void WifiState::apply(WifiEvent event) {
