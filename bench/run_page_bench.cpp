@@ -134,23 +134,17 @@ private:
     bool ok_ = false;
 };
 
-// One tick in hour 30 of the long firing (it ends 8 s before 30 h; minute 1785 is in its
-// last natural cooling, with the measured history thinned to at most 600 points): the page's refresh (snapshot, RunView, GraphData
-// with the runner's 600 measured points) and the frame it causes. Advancing the runner is
-// not timed. Reports the refresh alone and the frame alone besides the sum.
-void BM_RunPageTick(benchmark::State& state) {
-    RunPageFixture page(static_cast<double>(state.range(0)));
-    if (!page.ok()) {
-        state.SkipWithError("the window or the run did not start");
-        return;
-    }
+// Runs the benchmark's iterations as ticks of `page`: each advances the run (not timed),
+// then `refresh` refreshes the page and the window renders the frame that causes. The
+// iteration's time is both; the counters update_ms and frame_ms report each alone.
+template <typename Refresh>
+void time_ticks(benchmark::State& state, RunPageFixture& page, Refresh refresh) {
     double update_s = 0.0;
     double frame_s = 0.0;
-    const int frames_before = page.frames();
     for (auto _ : state) {
         page.advance();
         const auto start = std::chrono::steady_clock::now();
-        page.update_run_view();
+        refresh();
         const auto updated = std::chrono::steady_clock::now();
         page.render();
         const auto rendered = std::chrono::steady_clock::now();
@@ -161,6 +155,21 @@ void BM_RunPageTick(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["update_ms"] = update_s / n * 1e3;
     state.counters["frame_ms"] = frame_s / n * 1e3;
+}
+
+// One tick in hour 30 of the long firing (it ends 8 s before 30 h; minute 1785 is in its
+// last natural cooling, with the measured history thinned to at most 600 points): the page's refresh (snapshot, RunView, GraphData
+// with the runner's 600 measured points) and the frame it causes. Advancing the runner is
+// not timed. Reports the refresh alone and the frame alone besides the sum.
+void BM_RunPageTick(benchmark::State& state) {
+    RunPageFixture page(static_cast<double>(state.range(0)));
+    if (!page.ok()) {
+        state.SkipWithError("the window or the run did not start");
+        return;
+    }
+    const int frames_before = page.frames();
+    time_ticks(state, page, [&] { page.update_run_view(); });
+    const auto n = static_cast<double>(state.iterations());
     state.counters["frames"] = static_cast<double>(page.frames() - frames_before) / n;
     state.counters["ist_points"] = static_cast<double>(page.snapshot().ist.size());
 }
@@ -197,27 +206,14 @@ void BM_RunPageTickDenseCurve(benchmark::State& state) {
         dense.push_back(points.back());
         return dense;
     };
-    double update_s = 0.0;
-    double frame_s = 0.0;
     std::size_t measured = 0;
-    for (auto _ : state) {
-        page.advance();
-        const auto start = std::chrono::steady_clock::now();
+    time_ticks(state, page, [&] {
         page.update_run_view();
         const omek_core::RunnerSnapshot snapshot = page.snapshot();
         const std::vector<TempPoint> dense = densified(snapshot.ist);
         measured = dense.size();
         omek_ui::bridge::graph::push(page.port(), *snapshot.planned, dense, snapshot.elapsed_s);
-        const auto updated = std::chrono::steady_clock::now();
-        page.render();
-        const auto rendered = std::chrono::steady_clock::now();
-        update_s += std::chrono::duration<double>(updated - start).count();
-        frame_s += std::chrono::duration<double>(rendered - updated).count();
-        state.SetIterationTime(std::chrono::duration<double>(rendered - start).count());
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["update_ms"] = update_s / n * 1e3;
-    state.counters["frame_ms"] = frame_s / n * 1e3;
+    });
     state.counters["ist_points"] = static_cast<double>(measured);
 }
 BENCHMARK(BM_RunPageTickDenseCurve)

@@ -12,21 +12,27 @@
 
 namespace omek_test {
 
-// Real git in a temporary directory: HOME there, no system or user configuration, no
-// prompts, a fixed identity. A bare "origin.git" receives what the working repository
-// "work" commits and pushes.
+// Makes the git that this process starts read nothing of the machine's or the user's
+// configuration: HOME is `home`, no system or global configuration, no prompts, and a fixed
+// identity for commits.
+inline void isolate_git(const std::filesystem::path& home) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    ::setenv("GIT_TERMINAL_PROMPT", "0", 1);
+    ::setenv("GIT_AUTHOR_NAME", "Anna Töpfer", 1);
+    ::setenv("GIT_AUTHOR_EMAIL", "anna@example.invalid", 1);
+    ::setenv("GIT_COMMITTER_NAME", "Anna Töpfer", 1);
+    ::setenv("GIT_COMMITTER_EMAIL", "anna@example.invalid", 1);
+}
+
+// Real git in a temporary directory, isolated as above with HOME there. A bare "origin.git"
+// receives what the working repository "work" commits and pushes.
 class GitRepositories : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
-        ::setenv("HOME", dir_.path().c_str(), 1);
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        ::setenv("GIT_TERMINAL_PROMPT", "0", 1);
-        ::setenv("GIT_AUTHOR_NAME", "Anna Töpfer", 1);
-        ::setenv("GIT_AUTHOR_EMAIL", "anna@example.invalid", 1);
-        ::setenv("GIT_COMMITTER_NAME", "Anna Töpfer", 1);
-        ::setenv("GIT_COMMITTER_EMAIL", "anna@example.invalid", 1);
+        isolate_git(dir_.path());
         run_git({"init", "-q", "--bare", "-b", "main", origin().string()});
         run_git({"init", "-q", "-b", "main", work().string()});
         run_git({"-C", work().string(), "remote", "add", "origin", origin().string()});

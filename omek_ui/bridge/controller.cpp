@@ -34,6 +34,23 @@ constexpr char16_t kRightArrowText = u'\uF703';
 constexpr char16_t kDeleteText = u'\u007F';
 constexpr char16_t kBackspaceText = u'\u0008';
 
+// Applies every event waiting on the channel of the worker state `part` (the versions' or
+// the Wi-Fi state), each under a borrow of its own; true when there was one.
+template <typename Part>
+bool take_in_events(StateCell<AppState>& cell, Part AppState::*part) {
+    bool applied = false;
+    while (true) {
+        {
+            auto state = cell.borrow_mut();
+            auto event = ((*state).*part).rx.try_recv();
+            if (!event) break;
+            ((*state).*part).apply(std::move(*event));
+        }
+        applied = true;
+    }
+    return applied;
+}
+
 // Runs `body` and drops any exception: Qt's event delivery is not exception-safe, so none
 // may leave a handler or the timer's closure.
 template <typename Body>
@@ -376,8 +393,8 @@ void UiController::update_status_bar(WindowPort& window) {
 
 void UiController::take_in_worker_events(WindowPort& window) {
     // The version channel comes first; each page is pushed once, and only after an event.
-    if (take_in_version_events()) push_versions_to(window);
-    if (take_in_wifi_events()) push_wifi(window);
+    if (take_in_events(state_, &AppState::versions)) push_versions_to(window);
+    if (take_in_events(state_, &AppState::wifi)) push_wifi(window);
 }
 
 void UiController::advance_run(WindowPort& window) {

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -390,14 +391,14 @@ private:
     // without the window or an open program.
     bool change_editor(const std::function<void(EditorState&)>& change);
 
+    // The settings' data directory, copied under a short borrow so that the stores' file
+    // work runs without holding the state (lists.cpp).
+    std::filesystem::path settings_data_root() const;
+
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
-    // Applies every waiting version event; true when there was one.
-    bool take_in_version_events();
     // push_versions_to() when the window is there.
     void push_versions();
-    // Applies every waiting Wi-Fi event; true when there was one.
-    bool take_in_wifi_events();
     void scan_wifi_manually();
     // The network that disconnect and forget act on.
     std::optional<std::string> wifi_target() const;

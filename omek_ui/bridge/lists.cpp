@@ -101,14 +101,15 @@ std::string protocol_detail_text(const omek_core::ProtocolRun& run) {
     return text;
 }
 
+std::filesystem::path UiController::settings_data_root() const {
+    const auto state = state_.borrow();
+    return state->settings.data_root;
+}
+
 void UiController::refresh_programs() {
     const auto window = window_.upgrade();
     if (!window) return;
-    std::filesystem::path data_root;
-    {
-        const auto state = state_.borrow();
-        data_root = state->settings.data_root;
-    }
+    const std::filesystem::path data_root = settings_data_root();
     const auto programs =
         omek_core::ProgramStore{omek_core::storage::programs_dir(data_root)}.list();
     if (!programs) {
@@ -124,11 +125,7 @@ void UiController::refresh_programs() {
 void UiController::refresh_protocols() {
     const auto window = window_.upgrade();
     if (!window) return;
-    std::filesystem::path data_root;
-    {
-        const auto state = state_.borrow();
-        data_root = state->settings.data_root;
-    }
+    const std::filesystem::path data_root = settings_data_root();
     const auto runs = omek_core::ProtocolStore{omek_core::storage::protocols_dir(data_root)}.list();
     if (!runs) {
         set_status("Protokolle laden: " + runs.error().message());
@@ -145,11 +142,7 @@ void UiController::delete_program(const std::string& id) {
     if (!window) return;
     const auto program_id = omek_base::Uuid::parse(id);
     if (!program_id) return;
-    std::filesystem::path data_root;
-    {
-        const auto state = state_.borrow();
-        data_root = state->settings.data_root;
-    }
+    const std::filesystem::path data_root = settings_data_root();
     // The runner and an open editor keep their own copies of a deleted program.
     const auto deleted = omek_core::ProgramStore{omek_core::storage::programs_dir(data_root)}
                              .delete_program(*program_id);
@@ -166,11 +159,7 @@ void UiController::open_protocol(const std::string& id) {
     if (!window) return;
     const auto run_id = omek_base::Uuid::parse(id);
     if (!run_id) return;
-    std::filesystem::path data_root;
-    {
-        const auto state = state_.borrow();
-        data_root = state->settings.data_root;
-    }
+    const std::filesystem::path data_root = settings_data_root();
     const auto run =
         omek_core::ProtocolStore{omek_core::storage::protocols_dir(data_root)}.load(*run_id);
     if (!run) {

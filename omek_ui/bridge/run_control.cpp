@@ -42,11 +42,7 @@ void UiController::start_run(const std::string& id) {
     const auto program_id = omek_base::Uuid::parse(id);
     if (!program_id) return;
 
-    std::filesystem::path data_root;
-    {
-        const auto state = state_.borrow();
-        data_root = state->settings.data_root;
-    }
+    const std::filesystem::path data_root = settings_data_root();
     auto program = omek_core::ProgramStore{omek_core::storage::programs_dir(data_root)}.load(
         *program_id);
     if (!program) {

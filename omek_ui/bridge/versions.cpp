@@ -76,10 +76,7 @@ std::string VersionsState::hint() const {
 }
 
 void VersionsState::push_log(std::string line) {
-    log.push_back(std::move(line));
-    if (log.size() > kVersionLogLines) {
-        log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kVersionLogLines));
-    }
+    push_log_line(log, std::move(line), kVersionLogLines);
 }
 
 void VersionsState::reread_installed() {
@@ -364,21 +361,6 @@ void UiController::push_versions_to(WindowPort& window) {
     view.set_installed_system(qt_text(installed_system));
     view.set_branches(std::move(branch_rows));
     view.set_commits(std::move(commit_rows));
-}
-
-bool UiController::take_in_version_events() {
-    bool applied = false;
-    while (true) {
-        std::optional<VersionEvent> event;
-        {
-            auto state = state_.borrow_mut();
-            event = state->versions.rx.try_recv();
-            if (!event) break;
-            state->versions.apply(std::move(*event));
-        }
-        applied = true;
-    }
-    return applied;
 }
 
 }  // namespace omek_ui::bridge

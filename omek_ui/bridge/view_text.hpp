@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Texts on their way from the controller's state into the window globals.
@@ -23,6 +24,14 @@ inline std::string join_lines(const std::vector<std::string>& lines) {
         text += lines[i];
     }
     return text;
+}
+
+// Appends `line` to a log of `lines`, dropping the oldest lines beyond `limit`.
+inline void push_log_line(std::vector<std::string>& lines, std::string line, std::size_t limit) {
+    lines.push_back(std::move(line));
+    if (lines.size() > limit) {
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(limit));
+    }
 }
 
 }  // namespace omek_ui::bridge

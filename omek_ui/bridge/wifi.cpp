@@ -134,10 +134,7 @@ std::string WifiState::connection_text() const {
 }
 
 void WifiState::push_log(std::string line) {
-    log.push_back(std::move(line));
-    if (log.size() > kWifiLogLines) {
-        log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kWifiLogLines));
-    }
+    push_log_line(log, std::move(line), kWifiLogLines);
 }
 
 void WifiState::apply(WifiEvent event) {
@@ -321,21 +318,6 @@ void UiController::push_wifi(WindowPort& window) {
     view.set_selected_secured(selected_secured);
     view.set_selected_saved(selected_saved);
     view.set_networks(std::move(rows));
-}
-
-bool UiController::take_in_wifi_events() {
-    bool applied = false;
-    while (true) {
-        std::optional<WifiEvent> event;
-        {
-            auto state = state_.borrow_mut();
-            event = state->wifi.rx.try_recv();
-            if (!event) break;
-            state->wifi.apply(std::move(*event));
-        }
-        applied = true;
-    }
-    return applied;
 }
 
 void UiController::scan_wifi_manually() { scan_wifi(true); }

@@ -187,9 +187,9 @@ std::string read_all(int fd) {
     return text;
 }
 
-// Runs the program in `directory` with the environment of the tests, without any display,
-// the window system chosen by `platform`.
-Outcome run_program(const fs::path& directory, const std::string& platform) {
+// The environment of the tests without any display, the window system chosen by
+// `platform`: what the program is started with.
+std::vector<std::string> program_environment(const std::string& platform) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
@@ -200,23 +200,40 @@ Outcome run_program(const fs::path& directory, const std::string& platform) {
         environment.push_back(variable);
     }
     environment.push_back("QT_QPA_PLATFORM=" + platform);
+    return environment;
+}
+
+// Starts the program in `directory` with the environment of the tests, without any
+// display, the window system chosen by `platform`. Its standard error goes to `err_fd`,
+// its standard output to `out_fd` unless that is -1. posix_spawn's result; when it is 0,
+// `pid` is the program's.
+int spawn_program(const fs::path& directory, const std::string& platform, int out_fd,
+                  int err_fd, pid_t& pid) {
+    std::vector<std::string> environment = program_environment(platform);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    int out[2];
-    int err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (out_fd != -1) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     std::string program = OMEK_EXECUTABLE;
     char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
+// Runs the program in `directory` with the environment of the tests, without any display,
+// the window system chosen by `platform`.
+Outcome run_program(const fs::path& directory, const std::string& platform) {
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+    pid_t pid = 0;
+    const int spawned = spawn_program(directory, platform, out[1], err[1], pid);
     ::close(out[1]);
     ::close(err[1]);
     Outcome outcome;
@@ -233,31 +250,10 @@ Outcome run_program(const fs::path& directory, const std::string& platform) {
 // Starts the program in `directory` without any display and stops it again after
 // `seconds`; true when it was still running then, with nothing on its standard error.
 bool keeps_running(const fs::path& directory, int seconds, std::string& err) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable = *entry;
-        if (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
-            variable.starts_with("QT_QPA_PLATFORM=")) {
-            continue;
-        }
-        environment.push_back(variable);
-    }
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    std::string program = OMEK_EXECUTABLE;
-    char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawn_program(directory, "offscreen", -1, pipe_fds[1], pid);
     ::close(pipe_fds[1]);
     if (spawned != 0) {
         ::close(pipe_fds[0]);

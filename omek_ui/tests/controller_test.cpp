@@ -2,6 +2,7 @@
 
 #include "omek_core/format.hpp"
 #include "omek_core/program.hpp"
+#include "omek_ui/tests/controller_fixture.hpp"
 #include "omek_ui/tests/fake_window.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
@@ -23,48 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using omek_ui::AppPage;
-using omek_ui::SharedGlobals;
 using omek_ui::bridge::AppState;
 using omek_ui::bridge::Environment;
 using omek_ui::bridge::UiController;
-using omek_ui::bridge::WindowHandle;
 using omek_ui::bridge::WindowPort;
 using omek_ui::status::NetworkKind;
 using omek_ui::status::NetworkStatus;
 
 using omek_ui::testing::FakeWindow;
-using omek_ui::testing::FakeWorld;
 
-class ControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        omek_ui::testing::application();  // the tick's timer needs an event loop
-        std::string pattern = (fs::temp_directory_path() / "omek-controller-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        data_root_ = pattern;
-        settings_.data_root = data_root_;
-        window_ = std::make_shared<FakeWindow>();
-    }
-    void TearDown() override {
-        controller_.reset();
-        window_.reset();
-        fs::remove_all(data_root_);
-    }
-
-    std::shared_ptr<UiController> make_controller() {
-        controller_ = UiController::create(WindowHandle::of(window_), settings_,
-                                           omek_deploy::DeployConfig{}, world_.environment());
-        return controller_;
-    }
-
-    SharedGlobals& globals() { return window_->globals_; }
-
-    fs::path data_root_;
-    omek_core::AppSettings settings_;
-    FakeWorld world_;
-    std::shared_ptr<FakeWindow> window_;
-    std::shared_ptr<UiController> controller_;
-};
+// A controller on a fake window with a data directory of its own.
+class ControllerTest : public omek_ui::testing::ControllerFixture {};
 
 // --- scale fitting -------------------------------------------------------------------
 

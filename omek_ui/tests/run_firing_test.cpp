@@ -22,6 +22,7 @@
 #include "omek_ui/app.hpp"
 #include "omek_ui/app_window.hpp"
 #include "omek_ui/bridge/controller.hpp"
+#include "omek_ui/tests/started_app.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -54,19 +55,7 @@ protected:
         // A fast simulation: every tick is 10 simulated seconds.
         std::ofstream(data_ / "settings.json") << R"({"sim_speed": 100})";
 
-        auto data = omek_ui::app::prepare_data(data_);
-        ASSERT_TRUE(data.has_value()) << data.error().message();
-        auto created = omek_ui::AppWindow::create();
-        ASSERT_TRUE(created.has_value()) << created.error().message();
-        window_ = *created;
-        omek_ui::app::apply_display_settings(window_->port(), data->settings.display.width_px,
-                                             data->settings.display.height_px);
-        controller_ = omek_ui::bridge::UiController::create(
-            omek_ui::app::window_handle(*window_), std::move(data->settings),
-            std::move(data->deploy_config));
-        controller_->install();
-        window_->window()->show();
-        settle(window());
+        start_app(data_, window_, controller_);
     }
     void TearDown() override {
         controller_.reset();

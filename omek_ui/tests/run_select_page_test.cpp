@@ -2,8 +2,6 @@
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QQuickItem>
-#include <QTest>
-#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -155,10 +153,7 @@ TEST(RunSelectPage, ANarrowListScrollsSideways) {
     EXPECT_FALSE(find_item(window->root(), u"verticalScrollBar")->isVisible());
 
     const QPointF inside = centre(list);
-    QWheelEvent event(inside, window->window()->mapToGlobal(inside), QPoint(), QPoint(-1200, 0),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window->window(), &event);
-    settle(window->window());
+    wheel(window->window(), inside, QPoint(-1200, 0));
     // Not beyond the row's right end.
     EXPECT_NEAR(list->property("contentX").toDouble(), row_width - 150, 1.0);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
@@ -220,20 +215,11 @@ TEST(RunSelectPage, TheWheelScrollsWithinBoundsAndDraggingDoesNot) {
     EXPECT_FALSE(find_item(window->root(), u"horizontalScrollBar")->isVisible());
 
     const QPointF inside = centre(list);
-    QTest::mousePress(window->window(), Qt::LeftButton, {}, inside.toPoint());
-    for (int dy = 10; dy <= 200; dy += 10) {
-        QTest::mouseMove(window->window(), (inside - QPointF(0, dy)).toPoint());
-    }
-    QTest::mouseRelease(window->window(), Qt::LeftButton, {}, (inside - QPointF(0, 200)).toPoint());
-    settle(window->window());
+    drag(window->window(), inside, inside - QPointF(0, 200));
     EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
 
     const auto wheel = [&](int notches) {
-        QWheelEvent event(inside, window->window()->mapToGlobal(inside), QPoint(),
-                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window->window(), &event);
-        settle(window->window());
+        omek_ui::testing::wheel(window->window(), inside, QPoint(0, 120 * notches));
     };
     // The list view keeps its content position in whole pixels; rows are placed exactly.
     const auto row_top = [&](int index) -> std::optional<double> {

@@ -19,6 +19,7 @@
 #include "omek_core/settings.hpp"
 #include "omek_core/storage.hpp"
 #include "omek_ui/app.hpp"
+#include "omek_ui/tests/started_app.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -71,22 +72,7 @@ protected:
         fs::remove_all(root_);
     }
 
-    void start() {
-        application();
-        auto data = omek_ui::app::prepare_data(data_);
-        ASSERT_TRUE(data.has_value()) << data.error().message();
-        auto window = omek_ui::AppWindow::create();
-        ASSERT_TRUE(window.has_value()) << window.error().message();
-        app_ = *window;
-        omek_ui::app::apply_display_settings(app_->port(), data->settings.display.width_px,
-                                             data->settings.display.height_px);
-        controller_ = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*app_),
-                                                            std::move(data->settings),
-                                                            std::move(data->deploy_config));
-        controller_->install();
-        app_->window()->show();
-        settle(window_());
-    }
+    void start() { start_app(data_, app_, controller_); }
 
     QQuickWindow* window_() const { return app_->window(); }
     QQuickItem* item(QStringView name) const { return find_item(window_(), name); }

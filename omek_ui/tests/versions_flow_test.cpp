@@ -28,6 +28,8 @@
 #include "omek_base/tests/standin.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 #include "omek_ui/app.hpp"
+#include "omek_ui/tests/real_git.hpp"
+#include "omek_ui/tests/started_app.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace {
@@ -36,19 +38,6 @@ namespace fs = std::filesystem;
 using omek_ui::AppPage;
 using namespace omek_ui::testing;
 using Args = std::vector<std::string>;
-
-// The first executable `name` on the inherited PATH.
-fs::path find_on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(':');
-        const fs::path candidate = fs::path(rest.substr(0, end)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
-    return {};
-}
 
 class VersionsFlow : public testing::Test {
 protected:
@@ -64,14 +53,7 @@ protected:
         fs::create_symlink(git, programs_->bin_dir() / "git");
         fs::create_symlink(curl, programs_->bin_dir() / "curl");
         // Git reads nothing of the machine's or the user's configuration.
-        ::setenv("HOME", root_.path().c_str(), 1);
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        ::setenv("GIT_TERMINAL_PROMPT", "0", 1);
-        for (const char* role : {"AUTHOR", "COMMITTER"}) {
-            ::setenv(("GIT_" + std::string(role) + "_NAME").c_str(), "Anna Töpfer", 1);
-            ::setenv(("GIT_" + std::string(role) + "_EMAIL").c_str(), "anna@example.invalid", 1);
-        }
+        omek_test::isolate_git(root_.path());
     }
     void TearDown() override {
         controller_.reset();
@@ -79,22 +61,8 @@ protected:
         programs_.reset();
     }
 
-    std::string git(const Args& args) {
-        auto result = omek_base::run_process("git", args, std::nullopt);
-        if (!result) {
-            ADD_FAILURE() << "git: " << result.error().message();
-            return {};
-        }
-        EXPECT_TRUE(result->succeeded()) << result->standard_error;
-        std::string out = result->standard_output;
-        if (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
     std::string commit(const std::string& message, const std::string& date) {
-        ::setenv("GIT_AUTHOR_DATE", date.c_str(), 1);
-        ::setenv("GIT_COMMITTER_DATE", date.c_str(), 1);
-        git({"-C", work().string(), "commit", "-q", "--allow-empty", "-m", message});
-        return git({"-C", work().string(), "rev-parse", "HEAD"});
+        return omek_ui::testing::commit(work(), message, date);
     }
     // The software's repository: "origin.git" with the branches main and feature/x.
     void make_repository() {
@@ -111,22 +79,7 @@ protected:
     fs::path work() const { return root_ / "work"; }
 
     // Start-up up to the event loop, as the program does it.
-    void start() {
-        application();
-        auto data = omek_ui::app::prepare_data(data_);
-        ASSERT_TRUE(data.has_value()) << data.error().message();
-        auto window = omek_ui::AppWindow::create();
-        ASSERT_TRUE(window.has_value()) << window.error().message();
-        app_ = *window;
-        omek_ui::app::apply_display_settings(app_->port(), data->settings.display.width_px,
-                                             data->settings.display.height_px);
-        controller_ = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*app_),
-                                                            std::move(data->settings),
-                                                            std::move(data->deploy_config));
-        controller_->install();
-        app_->window()->show();
-        settle(window_());
-    }
+    void start() { start_app(data_, app_, controller_); }
 
     QQuickWindow* window_() const { return app_->window(); }
     QQuickItem* item(QStringView name) const { return find_item(window_(), name); }

@@ -4,6 +4,7 @@
 #include "omek_deploy/tests/http_server.hpp"
 #include "omek_ui/bridge/versions.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
+#include "omek_ui/tests/real_git.hpp"
 
 #include <QAbstractItemModel>
 #include <QSignalSpy>
@@ -38,24 +39,13 @@ using omek_deploy::VersionTarget;
 using omek_test::StandinPath;
 using omek_ui::AppPage;
 using omek_ui::bridge::VersionEvent;
+using omek_ui::testing::find_on_path;
+using omek_ui::testing::git;
 using Args = std::vector<std::string>;
 
 const char* const kNotConfiguredHint =
     "Keine CDN-/Repository-URL konfiguriert. Bitte data/deploy.json ausfüllen "
     "(cdn_base / system_cdn_base).";
-
-// The first executable `name` on the inherited PATH.
-fs::path find_on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(':');
-        const fs::path candidate = fs::path(rest.substr(0, end)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
-    return {};
-}
 
 // A listing of the release server with two application and one system release.
 const std::string kListing =
@@ -83,14 +73,7 @@ protected:
         fs::create_symlink(git, standins_->bin_dir() / "git");
         fs::create_symlink(curl, standins_->bin_dir() / "curl");
 
-        ::setenv("HOME", data_root_.c_str(), 1);
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
-        ::setenv("GIT_TERMINAL_PROMPT", "0", 1);
-        for (const char* role : {"AUTHOR", "COMMITTER"}) {
-            ::setenv(("GIT_" + std::string(role) + "_NAME").c_str(), "Anna Töpfer", 1);
-            ::setenv(("GIT_" + std::string(role) + "_EMAIL").c_str(), "anna@example.invalid", 1);
-        }
+        omek_test::isolate_git(data_root_);
     }
     void TearDown() override {
         ControllerFixture::TearDown();
@@ -127,17 +110,6 @@ protected:
 
     // --- a git repository of the software: a bare "origin.git" fed from "work" ---
 
-    std::string git(const Args& args) {
-        auto result = omek_base::run_process("git", args, std::nullopt);
-        if (!result) {
-            ADD_FAILURE() << "git: " << result.error().message();
-            return {};
-        }
-        EXPECT_TRUE(result->succeeded()) << result->standard_error;
-        std::string out = result->standard_output;
-        if (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
     void make_repository() {
         git({"init", "-q", "--bare", "-b", "main", origin().string()});
         git({"init", "-q", "-b", "main", work().string()});
@@ -146,10 +118,7 @@ protected:
         deploy_config_.mirror_path = data_root_ / "mirror";
     }
     std::string commit(const std::string& message, const std::string& date) {
-        ::setenv("GIT_AUTHOR_DATE", date.c_str(), 1);
-        ::setenv("GIT_COMMITTER_DATE", date.c_str(), 1);
-        git({"-C", work().string(), "commit", "-q", "--allow-empty", "-m", message});
-        return git({"-C", work().string(), "rev-parse", "HEAD"});
+        return omek_ui::testing::commit(work(), message, date);
     }
     void push_all() {
         git({"-C", work().string(), "push", "-q", "origin", "+refs/heads/*:refs/heads/*"});
