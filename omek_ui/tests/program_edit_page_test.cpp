@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QQuickItem>
 #include <QTest>
-#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -63,19 +62,9 @@ QQuickItem* page_of(omek_ui::AppWindow& app) { return find_item(app.window(), u"
 
 std::vector<QQuickItem*> rows(QQuickItem* page) { return find_items(page, u"stepRow"); }
 
-void expect_near_rect(const QRectF& actual, const QRectF& expected, const char* what,
-                      double tolerance = 0.01) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << what;
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << what;
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance) << what;
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance) << what;
-}
-
+// Turns the wheel by whole notches.
 void wheel(QQuickWindow* window, QPointF at, int notches) {
-    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window, &event);
-    settle(window);
+    omek_ui::testing::wheel(window, at, QPoint(0, 120 * notches));
 }
 
 TEST(ProgramEditPage, TheListKeepsItsPlaceOverNewAndDelete) {

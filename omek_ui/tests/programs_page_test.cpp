@@ -1,11 +1,10 @@
 #include "omek_ui/app.hpp"
 #include "omek_ui/bridge/controller.hpp"
+#include "omek_ui/tests/sample_programs.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QFont>
 #include <QQuickItem>
-#include <QTest>
-#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,17 +19,6 @@ namespace {
 using omek_ui::ProgramListItem;
 using namespace omek_ui::testing;
 
-std::vector<ProgramListItem> programs(int count) {
-    std::vector<ProgramListItem> items;
-    for (int i = 0; i < count; ++i) {
-        const QString n = QString::number(i);
-        items.push_back({.details = n + QStringLiteral(" Schritte · Dauer 1:00"),
-                         .id = QStringLiteral("id-") + n,
-                         .name = QStringLiteral("Programm ") + n});
-    }
-    return items;
-}
-
 // The page alone, of the given size at the given scale, with `rows` programs.
 std::unique_ptr<ComponentWindow> page_window(float scale, QSizeF page, int rows) {
     const QByteArray qml = "import QtQuick\nimport Omek\nProgramsPage { x: 20; y: 20; width: " +
@@ -40,20 +28,12 @@ std::unique_ptr<ComponentWindow> page_window(float scale, QSizeF page, int rows)
         qml, QSize(qRound(page.width()) + 40, qRound(page.height()) + 40));
     if (!window) return window;
     window->globals().metrics.set_scale(scale);
-    window->globals().program_list.set_programs(programs(rows));
+    window->globals().program_list.set_programs(sample_programs(rows));
     settle(window->window());
     return window;
 }
 
 std::vector<QQuickItem*> rows(QQuickItem* root) { return find_items(root, u"programRow"); }
-
-void expect_near_rect(const QRectF& actual, const QRectF& expected, const char* what,
-                      double tolerance = 0.01) {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << what;
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << what;
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance) << what;
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance) << what;
-}
 
 TEST(ProgramsPage, GeometryAtScaleOneAndTwo) {
     for (const float s : {1.0f, 2.0f}) {
@@ -223,20 +203,12 @@ TEST(ProgramsPage, TheWheelScrollsWithinBoundsAndDraggingDoesNot) {
     ASSERT_NE(list, nullptr);
 
     const QPointF inside = centre(find_item(rows(window->root())[2], u"textColumn"));
-    QTest::mousePress(window->window(), Qt::LeftButton, {}, inside.toPoint());
-    for (int dy = 10; dy <= 200; dy += 10) {
-        QTest::mouseMove(window->window(), (inside - QPointF(0, dy)).toPoint());
-    }
-    QTest::mouseRelease(window->window(), Qt::LeftButton, {}, (inside - QPointF(0, 200)).toPoint());
+    drag(window->window(), inside, inside - QPointF(0, 200));
     settle(window->window());
     EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
 
     const auto wheel = [&](int notches) {
-        QWheelEvent event(inside, window->window()->mapToGlobal(inside), QPoint(),
-                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window->window(), &event);
-        settle(window->window());
+        omek_ui::testing::wheel(window->window(), inside, QPoint(0, 120 * notches));
     };
     const auto row_top = [&](int index) -> std::optional<double> {
         for (QQuickItem* row : rows(window->root())) {

@@ -1,4 +1,5 @@
 #include "omek_ui/app.hpp"
+#include "omek_ui/tests/sample_programs.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QQuickItem>
@@ -18,17 +19,6 @@ using omek_ui::AppPage;
 using omek_ui::ProgramListItem;
 using namespace omek_ui::testing;
 
-std::vector<ProgramListItem> programs(int count) {
-    std::vector<ProgramListItem> items;
-    for (int i = 0; i < count; ++i) {
-        const QString n = QString::number(i);
-        items.push_back({.details = n + QStringLiteral(" Schritte · Dauer 1:00"),
-                         .id = QStringLiteral("id-") + n,
-                         .name = QStringLiteral("Programm ") + n});
-    }
-    return items;
-}
-
 // The page alone, W × H at the given scale, with `rows` programs.
 std::unique_ptr<ComponentWindow> page_window(float scale, QSizeF page, int rows) {
     const QByteArray qml = "import QtQuick\nimport Omek\nRunSelectPage { width: " +
@@ -37,20 +27,12 @@ std::unique_ptr<ComponentWindow> page_window(float scale, QSizeF page, int rows)
     auto window = ComponentWindow::load(qml, QSize(qRound(page.width()) + 40, qRound(page.height()) + 40));
     if (!window) return window;
     window->globals().metrics.set_scale(scale);
-    window->globals().program_list.set_programs(programs(rows));
+    window->globals().program_list.set_programs(sample_programs(rows));
     settle(window->window());
     return window;
 }
 
 std::vector<QQuickItem*> rows(QQuickItem* root) { return find_items(root, u"programRow"); }
-
-// Within about a pixel, where the toolkit rounds text heights.
-void expect_near_rect(const QRectF& actual, const QRectF& expected, const char* what) {
-    EXPECT_NEAR(actual.x(), expected.x(), 0.01) << what;
-    EXPECT_NEAR(actual.y(), expected.y(), 0.01) << what;
-    EXPECT_NEAR(actual.width(), expected.width(), 0.01) << what;
-    EXPECT_NEAR(actual.height(), expected.height(), 0.01) << what;
-}
 
 TEST(RunSelectPage, GeometryAtTwoScales) {
     for (const float s : {1.0f, 1.5f}) {
@@ -266,7 +248,7 @@ TEST(RunSelectPage, OneTapStartsOnceWithTheRowsId) {
 TEST(RunSelectPage, ANewListIsShownAtOnce) {
     auto window = page_window(1.0f, QSizeF(980, 600), 3);
     ASSERT_NE(window, nullptr);
-    window->globals().program_list.set_programs(programs(1));
+    window->globals().program_list.set_programs(sample_programs(1));
     settle(window->window());
     EXPECT_EQ(rows(window->root()).size(), 1u);
     window->globals().program_list.set_programs({{.details = "d", .id = "z", .name = "Neu"}});

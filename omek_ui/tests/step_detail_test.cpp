@@ -243,19 +243,11 @@ TEST(StepDetail, TheBodyScrollsToTheCheckBoxAndKeepsItsPlaceAcrossSelections) {
 
     // Dragging does not scroll; the wheel does, down to the check box at the end.
     const QPointF inside = centre(body);
-    QTest::mousePress(window->window(), Qt::LeftButton, {}, inside.toPoint());
-    for (int dy = 10; dy <= 150; dy += 10) {
-        QTest::mouseMove(window->window(), (inside - QPointF(0, dy)).toPoint());
-    }
-    QTest::mouseRelease(window->window(), Qt::LeftButton, {}, (inside - QPointF(0, 150)).toPoint());
+    drag(window->window(), inside, inside - QPointF(0, 150));
     settle(window->window());
     EXPECT_EQ(view->property("contentY").toDouble(), 0.0);
     const auto wheel = [&](int notches) {
-        QWheelEvent event(inside, window->window()->mapToGlobal(inside), QPoint(),
-                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window->window(), &event);
-        settle(window->window());
+        omek_ui::testing::wheel(window->window(), inside, QPoint(0, 120 * notches));
     };
     wheel(-20);
     const double end = content - body->height();

@@ -107,6 +107,11 @@ std::vector<QQuickItem*> find_items_of_class(QQuickItem* root, const char* class
 // The item's bounding rectangle in scene coordinates (logical pixels of the window).
 QRectF scene_rect(const QQuickItem* item);
 
+// Expects `actual` to match `expected` in each of its four values within `tolerance`,
+// naming `what` in a failure.
+void expect_near_rect(const QRectF& actual, const QRectF& expected, const char* what,
+                      double tolerance = 0.01);
+
 // Delivers the pending deferred deletes (objects given to deleteLater, such as the items of
 // a deactivated Loader), so that a QPointer to them reads null afterwards.
 void flush_deferred_deletes();
