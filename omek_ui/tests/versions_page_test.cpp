@@ -658,6 +658,11 @@ TEST(VersionsPage, MarkupInASubjectIsShownLiterally) {
     EXPECT_EQ(title->property("textFormat").toInt(), 0);  // Text.PlainText
     EXPECT_EQ(text_of(title), "<b>x</b>");
     EXPECT_EQ(shown->item(u"logText")->property("textFormat").toInt(), 0);
+    EXPECT_EQ(text_of(shown->item(u"logText")), "<b>x</b>");
+    QQuickItem* installed = find_item(shown->item(u"installedAppRow"), u"value");
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->property("textFormat").toInt(), 0);
+    EXPECT_EQ(text_of(installed), "<b>x</b>");
     // Drawn as typed: the tags take room that a bold "x" would not.
     auto plain = open_versions([](omek_ui::SharedGlobals& g) {
         auto listed = commits(1);
@@ -764,8 +769,13 @@ TEST(VersionsPage, ListsScrollByBarAndWheelButNotByDragging) {
 
     // Pressing the track far below the thumb pages down.
     tap(shown->window(), QPointF(bar_rect.center().x(), bar_rect.bottom() - 5));
-    EXPECT_GT(shown->content_y(u"branchList"), 0);
+    const double paged_to = shown->content_y(u"branchList");
+    EXPECT_GT(paged_to, 0);
+    EXPECT_EQ(shown->content_y(u"commitList"), 0);
     // The wheel over the commit list leaves the branch list alone.
+    const QPointF commits_middle = shown->rect(u"commitFrame").center();
+    for (int i = 0; i < 5; ++i) wheel(shown->window(), commits_middle, QPoint(0, 120));
+    EXPECT_EQ(shown->content_y(u"branchList"), paged_to);
     EXPECT_EQ(shown->content_y(u"commitList"), 0);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
 }
