@@ -1,5 +1,6 @@
 #include "omek_ui/app.hpp"
 #include "omek_ui/tests/sample_programs.hpp"
+#include "omek_ui/tests/started_app.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QQuickItem>
@@ -266,18 +267,10 @@ TEST(RunSelectPage, AProgramStartedHereRuns) {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path root = pattern;
     {
-        auto data = omek_ui::app::prepare_data(root / "data");
-        ASSERT_TRUE(data.has_value());
-        auto created = omek_ui::AppWindow::create();
-        ASSERT_TRUE(created.has_value());
-        std::shared_ptr<omek_ui::AppWindow> app = *created;
-        auto controller = omek_ui::bridge::UiController::create(
-            omek_ui::app::window_handle(*app), data->settings, data->deploy_config);
-        controller->install();
+        std::shared_ptr<omek_ui::AppWindow> app;
+        std::shared_ptr<omek_ui::bridge::UiController> controller;
+        ASSERT_NO_FATAL_FAILURE(start_app(root / "data", app, controller));
         QQuickWindow* window = app->window();
-        window->resize(1024, 800);
-        window->show();
-        settle(window);
 
         tap(window, centre(find_item(window, u"runButton")));
         ASSERT_EQ(app->globals().navigation.page(), AppPage::RunSelect);
