@@ -6,30 +6,41 @@
 namespace omek_base {
 namespace {
 
+// What a lead byte asks of its sequence: the sequence's length (0 for a byte that can
+// begin none) and the range of the second byte, which narrows where the lead alone would
+// allow an overlong form, a surrogate or a code point above U+10FFFF.
+struct LeadByte {
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+
+LeadByte lead_byte(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return {.length = 2};
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return {.length = 3,
+                .low = static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                .high = static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return {.length = 4,
+                .low = static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                .high = static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+    }
+    return {};
+}
+
 // The number of bytes from `pos` that begin a well-formed sequence but do not finish it:
 // the lead byte and the continuation bytes that fit it; 1 for a byte that can begin no
 // sequence.
 std::size_t ill_formed_subpart_length(std::string_view text, std::size_t pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 1;
-    }
+    const LeadByte lead = lead_byte(byte(pos));
+    if (lead.length == 0) return 1;
+    unsigned char low = lead.low;
+    unsigned char high = lead.high;
     std::size_t taken = 1;
-    while (taken < length && pos + taken < text.size()) {
+    while (taken < lead.length && pos + taken < text.size()) {
         const unsigned char next = byte(pos + taken);
         if (next < low || next > high) break;
         low = 0x80;
@@ -43,32 +54,14 @@ std::size_t ill_formed_subpart_length(std::string_view text, std::size_t pos) {
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    // The second byte's range narrows where the lead alone would allow an overlong form,
-    // a surrogate or a code point above U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
+    if (byte(pos) < 0x80) return 1;
+    const LeadByte lead = lead_byte(byte(pos));
+    if (lead.length == 0 || pos + lead.length > text.size()) return 0;
+    if (byte(pos + 1) < lead.low || byte(pos + 1) > lead.high) return 0;
+    for (std::size_t i = 2; i < lead.length; ++i) {
         if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
     }
-    return length;
+    return lead.length;
 }
 
 bool is_valid_utf8(std::string_view text) {
