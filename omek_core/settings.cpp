@@ -1,5 +1,6 @@
 #include "omek_core/settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ostream>
@@ -74,6 +75,11 @@ AppSettings AppSettings::load_or_default(const std::filesystem::path& directory)
     }
     settings.data_root = directory;
     return settings;
+}
+
+double AppSettings::sim_speed_in_use(double sim_speed) {
+    if (std::isnan(sim_speed)) return kMinSimSpeed;
+    return std::clamp(sim_speed, kMinSimSpeed, kMaxSimSpeed);
 }
 
 std::expected<void, SettingsError> AppSettings::save() const {

@@ -57,7 +57,7 @@ private:
 // The three settings of the application.
 struct AppSettings {
     // How much faster than the wall clock the simulated kiln runs; stored unchanged (the
-    // tick takes it as at least 1).
+    // tick takes it within kMinSimSpeed .. kMaxSimSpeed, see sim_speed_in_use()).
     double sim_speed = 10.0;
     // The data directory: holds "settings.json", "programs" and "protocols". After loading
     // always the directory the settings were loaded from.
@@ -78,6 +78,16 @@ struct AppSettings {
     // atomically: on failure the previous file stays as it was. A sim_speed that is not
     // finite fails with Json ("sim_speed is not a finite number") and writes nothing.
     std::expected<void, SettingsError> save() const;
+
+    // The range of simulation speeds the settings page offers and the tick runs with.
+    static constexpr double kMinSimSpeed = 1.0;
+    static constexpr double kMaxSimSpeed = 100.0;
+
+    // The speed the simulation runs with for a stored `sim_speed`: clamped to
+    // kMinSimSpeed .. kMaxSimSpeed, kMinSimSpeed for a speed that is not a number. A
+    // hand-edited speed far beyond the slider's range would otherwise overshoot every
+    // target within one tick.
+    static double sim_speed_in_use(double sim_speed);
 
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };

@@ -285,6 +285,42 @@ TEST(AppSettings, ADataRootThatIsNotUtf8FailsWithJsonAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir / "K\xFChl" / "settings.json.tmp"));
 }
 
+TEST(AppSettings, TheSpeedInUseLiesWithinTheSlidersRange) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double stored;
+        double in_use;
+    } cases[] = {
+        {"the default", 10.0, 10.0},
+        {"the lower end", 1.0, 1.0},
+        {"between whole numbers", 37.5, 37.5},
+        {"the upper end", 100.0, 100.0},
+        {"below one", 0.4, 1.0},
+        {"zero", 0.0, 1.0},
+        {"negative", -5.0, 1.0},
+        {"above the range", 250.0, 100.0},
+        {"far above", 1e21, 100.0},
+        {"the largest finite number", std::numeric_limits<double>::max(), 100.0},
+        {"infinity", kInf, 100.0},
+        {"minus infinity", -kInf, 1.0},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 1.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppSettings::sim_speed_in_use(c.stored), c.in_use) << c.name;
+    }
+}
+
+// The file keeps a hand-edited speed as it stands; only its use is clamped.
+TEST(AppSettings, ASpeedBeyondTheRangeIsLoadedAndSavedUnchanged) {
+    TempDir dir;
+    omek_test::write_file(dir / "settings.json", "{\"sim_speed\": 1e308}");
+    const AppSettings loaded = AppSettings::load_or_default(dir.path());
+    EXPECT_EQ(loaded.sim_speed, 1e308);
+    ASSERT_TRUE(loaded.save().has_value());
+    EXPECT_EQ(AppSettings::load_or_default(dir.path()).sim_speed, 1e308);
+}
+
 TEST(SettingsError, DebugFormNamesTheVariant) {
     const SettingsError error = SettingsError::Io{omek_base::IoError("disk gone")};
     EXPECT_EQ(error.debug_string(), "Io(disk gone)");

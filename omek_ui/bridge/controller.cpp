@@ -136,7 +136,7 @@ std::optional<float> fitted_scale(float design_width, float design_height, float
 }
 
 double tick_step_s(double sim_speed) {
-    return sim_speed > 1.0 ? kSimulatedStepS * sim_speed : kSimulatedStepS;
+    return kSimulatedStepS * omek_core::AppSettings::sim_speed_in_use(sim_speed);
 }
 
 AppPage parent_page(AppPage page) {

@@ -104,8 +104,9 @@ inline constexpr double kSimulatedStepS = 0.1;
 std::optional<float> fitted_scale(float design_width, float design_height, float scale_factor,
                                   QSize physical, float current);
 
-// The simulated seconds one tick advances a run: 0.1 × sim_speed when the speed is above 1,
-// else 0.1 (also for a speed that is not a number).
+// The simulated seconds one tick advances a run: 0.1 × the speed in use, that is sim_speed
+// taken as at least 1 and at most 100 (0.1 for a speed that is not a number, 10 for one
+// beyond 100).
 double tick_step_s(double sim_speed);
 
 // The page that "back" leads to from `page`: the editor to the programs, the protocol
@@ -287,7 +288,8 @@ public:
     // Handler of ProtocolView.open: shows the protocol of `id` on the detail page, or
     // writes "Protokoll: " and the error's text. An id that is not a UUID does nothing.
     void open_protocol(const std::string& id);
-    // Writes the settings into SettingsView.
+    // Writes the settings into SettingsView, the speed as the simulation runs with it
+    // (AppSettings::sim_speed_in_use) rather than as the file holds it.
     void push_settings();
     // Handler of SettingsView.save: takes the slider's speed (clamped to 1 .. 100) into
     // effect and saves the settings ("Einstellungen gespeichert", or "Einstellungen: " and

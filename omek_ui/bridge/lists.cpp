@@ -20,9 +20,6 @@ namespace {
 // Program durations are listed as planned from room temperature.
 constexpr double kListStartC = 20.0;
 
-constexpr double kMinSimSpeed = 1.0;
-constexpr double kMaxSimSpeed = 100.0;
-
 QString qstring(const std::string& text) { return QString::fromStdString(text); }
 
 std::string event_text(const omek_core::ProtocolEvent::Started&) { return "gestartet"; }
@@ -178,7 +175,9 @@ void UiController::push_settings() {
     QString data_dir;
     {
         const auto state = state_.borrow();
-        sim_speed = static_cast<float>(state->settings.sim_speed);
+        // The page shows the speed the simulation runs with; the file keeps what it holds.
+        sim_speed = static_cast<float>(
+            omek_core::AppSettings::sim_speed_in_use(state->settings.sim_speed));
         const omek_core::DisplaySettings& display = state->settings.display;
         resolution = qstring(std::to_string(display.width_px) + " × " +
                              std::to_string(display.height_px) + " px");
@@ -197,9 +196,8 @@ void UiController::save_settings() {
     if (!window) return;
     // The slider's value is taken as it is, widened without rounding: 37.3 becomes
     // 37.29999923706055.
-    double sim_speed = static_cast<double>(window->globals().settings_view.sim_speed());
-    if (sim_speed < kMinSimSpeed) sim_speed = kMinSimSpeed;
-    if (sim_speed > kMaxSimSpeed) sim_speed = kMaxSimSpeed;
+    const double sim_speed = omek_core::AppSettings::sim_speed_in_use(
+        static_cast<double>(window->globals().settings_view.sim_speed()));
     std::expected<void, omek_core::SettingsError> saved;
     {
         auto state = state_.borrow_mut();

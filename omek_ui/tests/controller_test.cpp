@@ -2,6 +2,7 @@
 
 #include "omek_core/format.hpp"
 #include "omek_core/program.hpp"
+#include "omek_core/tests/step_builders.hpp"
 #include "omek_ui/tests/controller_fixture.hpp"
 #include "omek_ui/tests/fake_window.hpp"
 #include "omek_ui/tests/window_harness.hpp"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -96,7 +98,7 @@ TEST_F(ControllerTest, TickFitsTheScaleToTheWindow) {
 
 // --- simulated time ------------------------------------------------------------------
 
-TEST(TickStep, IsAtLeastOneTenthOfASecond) {
+TEST(TickStep, IsAtLeastOneTenthAndAtMostTenSeconds) {
     using omek_ui::bridge::tick_step_s;
     EXPECT_DOUBLE_EQ(tick_step_s(10.0), 1.0);
     EXPECT_DOUBLE_EQ(tick_step_s(100.0), 10.0);
@@ -104,6 +106,10 @@ TEST(TickStep, IsAtLeastOneTenthOfASecond) {
     EXPECT_DOUBLE_EQ(tick_step_s(0.5), 0.1);
     EXPECT_DOUBLE_EQ(tick_step_s(-3.0), 0.1);
     EXPECT_DOUBLE_EQ(tick_step_s(NAN), 0.1);
+    EXPECT_DOUBLE_EQ(tick_step_s(100.5), 10.0);
+    EXPECT_DOUBLE_EQ(tick_step_s(5000.0), 10.0);
+    EXPECT_DOUBLE_EQ(tick_step_s(1e308), 10.0);
+    EXPECT_DOUBLE_EQ(tick_step_s(INFINITY), 10.0);
 }
 
 // A program that waits for a confirmation at its start and then heats for a while.
@@ -130,7 +136,7 @@ TEST_F(ControllerTest, TickAdvancesARunningProgramBySimulatedTime) {
         double sim_speed;
         double step_s;
     };
-    for (const Case c : {Case{10.0, 1.0}, Case{0.5, 0.1}}) {
+    for (const Case c : {Case{10.0, 1.0}, Case{0.5, 0.1}, Case{5000.0, 10.0}, Case{1e308, 10.0}}) {
         settings_.sim_speed = c.sim_speed;
         auto controller = make_controller();
         {
@@ -151,6 +157,29 @@ TEST_F(ControllerTest, TickAdvancesARunningProgramBySimulatedTime) {
         EXPECT_NEAR(elapsed_s(*controller) - started, c.step_s, 1e-9) << c.sim_speed;
         controller->tick();
         EXPECT_NEAR(elapsed_s(*controller) - started, 2 * c.step_s, 1e-9) << c.sim_speed;
+    }
+}
+
+// A hand-edited speed far beyond the slider's range runs as 100: a 200 °C ramp at
+// 60 °C/min overshoots by at most one tick's 10 °C and the run keeps finite values.
+TEST_F(ControllerTest, ASpeedBeyondTheRangeRunsAtOneHundred) {
+    for (const double stored : {5000.0, 1e308}) {
+        settings_.sim_speed = stored;
+        auto controller = make_controller();
+        omek_core::Program program = omek_core::Program::create("Schnell");
+        program.steps = {omek_test::start(), omek_test::heat_at(200.0, 60.0), omek_test::hold(60.0),
+                         omek_test::end()};
+        ASSERT_TRUE(controller->state().borrow_mut()->runner.start(program).has_value());
+        double hottest_c = 0.0;
+        for (int i = 0; i < 100 && controller->state().borrow()->runner.step_index() < 2; ++i) {
+            const double before = elapsed_s(*controller);
+            controller->tick();
+            EXPECT_NEAR(elapsed_s(*controller) - before, 10.0, 1e-9) << stored;
+            hottest_c = std::max(hottest_c, controller->state().borrow()->runner.temperature_c());
+        }
+        EXPECT_GE(hottest_c, 200.0) << stored;
+        EXPECT_LE(hottest_c, 210.0) << stored;
+        EXPECT_EQ(controller->state().borrow()->settings.sim_speed, stored);
     }
 }
 

@@ -157,6 +157,23 @@ TEST_F(Lists, EnteringAPageRefreshesItsData) {
     EXPECT_EQ(globals().settings_view.sim_speed(), 42.0f);
 }
 
+// The settings page shows the speed the simulation runs with; the settings keep the value
+// the file gave them.
+TEST_F(Lists, TheSettingsShowTheSpeedInUse) {
+    const struct {
+        double stored;
+        float shown;
+    } cases[] = {{37.5, 37.5f}, {250.0, 100.0f}, {1e21, 100.0f}, {0.4, 1.0f}, {-3.0, 1.0f}};
+    make_controller(true);
+    for (const auto& c : cases) {
+        controller_->state().borrow_mut()->settings.sim_speed = c.stored;
+        globals().navigation.navigate(AppPage::Settings);
+        EXPECT_EQ(globals().settings_view.sim_speed(), c.shown) << c.stored;
+        EXPECT_EQ(controller_->state().borrow()->settings.sim_speed, c.stored);
+        globals().navigation.navigate(AppPage::Menu);
+    }
+}
+
 TEST_F(Lists, ARunningProtocolListsAsRunningAndHasNoEnd) {
     const QString id = store(omek_ui::app::example_program());
     make_controller(true);

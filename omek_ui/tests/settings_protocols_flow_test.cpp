@@ -214,9 +214,9 @@ struct StoredSpeedCase {
 
 class StoredSpeed : public StartedApp, public testing::WithParamInterface<StoredSpeedCase> {};
 
-// A speed outside the slider's range, written into the file by hand, is shown as it is and
-// saved clamped when the slider was not touched.
-TEST_P(StoredSpeed, IsShownAsStoredAndSavedClamped) {
+// A speed outside the slider's range, written into the file by hand, is shown as the speed
+// the simulation runs with, as a whole number, and saved so when the slider was not touched.
+TEST_P(StoredSpeed, IsShownAndSavedAsTheSpeedInUse) {
     const StoredSpeedCase& c = GetParam();
     fs::create_directories(data_);
     std::ofstream(data_ / "settings.json", std::ios::binary)
@@ -234,8 +234,11 @@ TEST_P(StoredSpeed, IsShownAsStoredAndSavedClamped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, StoredSpeed,
-                         testing::Values(StoredSpeedCase{"Above", "250", "250", 100.0},
-                                         StoredSpeedCase{"Below", "0.4", "0", 1.0}),
+                         testing::Values(StoredSpeedCase{"Above", "250", "100", 100.0},
+                                         StoredSpeedCase{"FarAbove", "1e21", "100", 100.0},
+                                         StoredSpeedCase{"Largest", "1e308", "100", 100.0},
+                                         StoredSpeedCase{"Below", "0.4", "1", 1.0},
+                                         StoredSpeedCase{"Negative", "-7", "1", 1.0}),
                          [](const testing::TestParamInfo<StoredSpeedCase>& param_info) {
                              return std::string(param_info.param.name);
                          });

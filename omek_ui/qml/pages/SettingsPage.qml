@@ -80,8 +80,8 @@ Item {
             PlainText {
                 objectName: "speedLabel"
                 width: parent.width
-                // The label reads the global, not the slider: the slider keeps its value
-                // within 1 to 100, while a speed pushed from the file is shown as it is.
+                // The label reads the global, not the slider, so that it follows every
+                // write of the controller as well as the slider's moves.
                 text: "Geschwindigkeit: " + page.rounded_speed(SettingsView.sim_speed) + "×"
                 font.pixelSize: Math.round(Metrics.font_m)
                 color: Theme.text
