@@ -186,7 +186,7 @@ void BM_ProtocolListVsPython(benchmark::State& state) {
         const auto before = std::chrono::steady_clock::now();
         auto runs = store.list();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
-        if (!runs || runs->size() != 500) {
+        if (!runs || runs->runs.size() != 500) {
             state.SkipWithError("the listing failed");
             break;
         }

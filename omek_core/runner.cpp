@@ -71,14 +71,48 @@ void ProgramRunner::clear_step_values() {
     cool_ramp_.reset();
 }
 
-std::expected<void, StorageError> ProgramRunner::save_protocol() const {
-    return ProtocolStore{storage::protocols_dir(data_root_)}.save(protocol_->run);
+std::expected<void, StorageError> ProgramRunner::save_protocol() {
+    auto saved = ProtocolStore{storage::protocols_dir(data_root_)}.save(protocol_->run);
+    if (saved) {
+        protocol_behind_ = false;
+        save_failing_ = false;
+        unreported_failure_.reset();
+        return saved;
+    }
+    protocol_behind_ = true;
+    // A disk that stays full fails every save; the operator hears of it once, and again
+    // only after a save has gone through in between.
+    if (!save_failing_) {
+        save_failing_ = true;
+        unreported_failure_ = saved.error();
+    }
+    return saved;
+}
+
+void ProgramRunner::retry_protocol_saves_now() {
+    if (protocol_ && protocol_behind_) (void)save_protocol();
+    const ProtocolStore store{storage::protocols_dir(data_root_)};
+    std::erase_if(kept_aside_,
+                  [&store](const ProtocolRun& run) { return store.save(run).has_value(); });
+}
+
+void ProgramRunner::retry_protocol_save(std::chrono::steady_clock::time_point now) {
+    if (!protocol_behind()) return;
+    if (last_retry_ && now - *last_retry_ < kProtocolRetryInterval) return;
+    last_retry_ = now;
+    retry_protocol_saves_now();
+}
+
+std::optional<StorageError> ProgramRunner::take_save_failure() {
+    return std::exchange(unreported_failure_, std::nullopt);
 }
 
 std::expected<void, RunnerError> ProgramRunner::start(Program program) {
     if (state_ == RunnerState::Running || state_ == RunnerState::WaitingAck) {
         return std::unexpected(RunnerError::AlreadyRunning{});
     }
+    // The last chance before the earlier run is replaced; its result does not matter here.
+    retry_protocol_saves_now();
     if (auto valid = validation::validate_program(program); !valid) {
         return std::unexpected(RunnerError(valid.error()));
     }
@@ -102,7 +136,11 @@ std::expected<void, RunnerError> ProgramRunner::start(Program program) {
     since_protocol_sample_s_ = 0.0;
     pending_ack_.reset();
     state_ = RunnerState::Running;
+    if (protocol_ && protocol_behind_) kept_aside_.push_back(std::move(protocol_->run));
     protocol_ = std::move(log);
+    protocol_behind_ = false;
+    save_failing_ = false;
+    unreported_failure_.reset();
 
     enter_current_step();
 
@@ -346,8 +384,8 @@ std::vector<RunnerEvent> ProgramRunner::tick(double dt_s) {
         events.emplace_back(RunnerEvent::RunFinished{});
     }
     if (protocol_) {
-        // A failed save must not stop the firing; the protocol stays whole in memory and
-        // the next successful save writes all of it.
+        // A failed save must not stop the firing; the protocol stays whole in memory, and
+        // retry_protocol_save() or the next step change writes all of it.
         (void)save_protocol();
     }
     return events;
@@ -422,6 +460,11 @@ std::expected<void, RunnerError> ProgramRunner::abort(const std::string& reason)
 }
 
 void ProgramRunner::reset() {
+    // Nothing saves a protocol after its run has ended: a file that is behind must not be
+    // forgotten with the run.
+    if (protocol_ && protocol_behind_) kept_aside_.push_back(std::move(protocol_->run));
+    protocol_behind_ = false;
+    save_failing_ = false;
     heater_on_ = false;
     program_.reset();
     protocol_.reset();

@@ -7,6 +7,7 @@
 #include "omek_core/storage.hpp"
 #include "omek_core/validation.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -146,7 +147,9 @@ struct RunnerSnapshot {
 // Executes one program at a time against the simulated kiln. Used on one thread, one
 // operation at a time; no locks, no threads. Protocol saves go to
 // storage::protocols_dir(data_root); a failed save never stops the run or loses the
-// protocol in memory: the next successful save writes it whole.
+// protocol in memory. The runner remembers that the file is behind and saves it again
+// through retry_protocol_save() until a save succeeds, also after the run has ended and
+// after reset(): no save follows the end of a run by itself.
 class ProgramRunner {
 public:
     // Largest number of points the measured history holds after each addition.
@@ -158,9 +161,12 @@ public:
     explicit ProgramRunner(std::filesystem::path data_root);
 
     // Starts a run of `program`. Refused with AlreadyRunning while Running or WaitingAck,
-    // with Validation for an invalid program, and with Storage when the new protocol cannot
+    // before anything else. Otherwise first saves once more the protocols of earlier runs
+    // whose files are behind (retry_protocol_save(), whatever the interval; a failure does
+    // not stop the start, and they stay kept aside). Refused with Validation for an invalid program, and with Storage when the new protocol cannot
     // be saved; then nothing changes. Otherwise the run replaces any finished or aborted
-    // one: the planned profile is computed from the current kiln temperature, the run time
+    // one (kept aside when its file is behind): the planned profile is computed from the
+    // current kiln temperature, the run time
     // and the history start afresh, and the first step is entered (Running, or WaitingAck
     // when it asks for confirmation). The protocol is saved again after that; when this
     // second save fails the result is Storage, but the run has started. The kiln
@@ -173,8 +179,9 @@ public:
     // Does nothing (and reports nothing) when dt_s is not a finite number above 0 or would
     // take the kiln temperature beyond the finite numbers, or when
     // the state is not Running: the kiln and the run time stand still while the runner is
-    // idle, waits for a confirmation, has finished or was aborted. The protocol is saved when a step completed; a failed save is
-    // ignored. Never fails.
+    // idle, waits for a confirmation, has finished or was aborted. The protocol is saved when
+    // a step completed; a failed save does not stop the run (see take_save_failure()).
+    // Never fails.
     std::vector<RunnerEvent> tick(double dt_s);
 
     // Confirms the waiting step, which then executes. NotWaitingAck outside WaitingAck
@@ -195,8 +202,27 @@ public:
 
     // Back to Idle: program, protocol, planned profile, pending confirmation, hold values,
     // cooling ramp, run time and history are cleared. The kiln temperature, heat rate,
-    // ambient temperature, sample interval and data root stay. Nothing is saved.
+    // ambient temperature, sample interval and data root stay. Nothing is saved; a
+    // protocol whose file is behind is kept aside for retry_protocol_save().
     void reset();
+
+    // Least time between two rounds of retry_protocol_save().
+    static constexpr std::chrono::seconds kProtocolRetryInterval{1};
+
+    // Saves again every protocol whose file is behind (its last save failed): the current
+    // run's, in any state, and those that reset() or a new start kept aside. Does nothing
+    // when none is behind, or when the last round was less than kProtocolRetryInterval
+    // before `now` (the caller's monotonic clock), so that a full or read-only disk is not
+    // written to on every tick. start() makes one round first, whatever the interval.
+    void retry_protocol_save(std::chrono::steady_clock::time_point now);
+
+    // True while the file of some protocol of this runner lags behind the protocol.
+    bool protocol_behind() const { return protocol_behind_ || !kept_aside_.empty(); }
+
+    // The failed save to tell the operator about, given once: the first failed save of
+    // the current run's protocol, and the first after one of its saves succeeded. None
+    // when there is nothing new to tell, also when a save succeeded since.
+    std::optional<StorageError> take_save_failure();
 
     // A copy of the visible state for the run page. Changes nothing.
     RunnerSnapshot snapshot() const;
@@ -236,7 +262,10 @@ private:
     double simulated_temperature_c(double dt_s) const;
     // Applies the current step's heater logic for the next span; true when it completed.
     bool run_step_logic(const Step& step, double dt_s);
-    std::expected<void, StorageError> save_protocol() const;
+    // Saves the current protocol and notes whether its file is behind.
+    std::expected<void, StorageError> save_protocol();
+    // One round of retry_protocol_save(), whatever the time.
+    void retry_protocol_saves_now();
 
     std::optional<double> hold_remaining_s_;
     std::optional<double> hold_target_c_;
@@ -259,6 +288,16 @@ private:
     double since_ist_sample_s_ = 0.0;
     StepPhase phase_ = StepPhase::Entering;
     RunnerState state_ = RunnerState::Idle;
+
+    // The last save of the current protocol failed: its file lags behind.
+    bool protocol_behind_ = false;
+    // A failure of the current protocol's saves has been noted in unreported_failure_ and
+    // no save has succeeded since.
+    bool save_failing_ = false;
+    std::optional<StorageError> unreported_failure_;
+    // Protocols of earlier runs whose files are behind.
+    std::vector<ProtocolRun> kept_aside_;
+    std::optional<std::chrono::steady_clock::time_point> last_retry_;
 };
 
 }  // namespace omek_core

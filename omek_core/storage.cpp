@@ -4,12 +4,14 @@
 #include "omek_core/program_file.hpp"
 #include "omek_core/protocol_file.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 namespace omek_core {
@@ -60,6 +62,23 @@ std::expected<std::vector<fs::path>, StorageError> record_files(const fs::path& 
     }
     if (error) return io_error(IoError(error));
     return paths;
+}
+
+// Removes the entries of `dir` that a save killed between writing "<id>.json.tmp" and
+// renaming it left behind. unlinkat without AT_REMOVEDIR removes a link itself and refuses
+// directories, which no save makes and which are not this sweep's to remove.
+void remove_temporaries(const fs::path& dir) {
+    constexpr std::string_view kTemporarySuffix = ".json.tmp";
+    DIR* stream = ::opendir(dir.c_str());
+    if (stream == nullptr) return;
+    // Collected first: whether readdir() yields entries removed meanwhile is unspecified.
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name.ends_with(kTemporarySuffix)) names.emplace_back(name);
+    }
+    for (const std::string& name : names) (void)::unlinkat(::dirfd(stream), name.c_str(), 0);
+    ::closedir(stream);
 }
 
 // Saves `text` as the file named by `id`, creating the directory first.
@@ -172,21 +191,35 @@ std::expected<void, StorageError> ProgramStore::delete_program(const Uuid& id) c
     return {};
 }
 
-std::expected<std::vector<ProtocolRun>, StorageError> ProtocolStore::list() const {
+void ProgramStore::remove_stale_temporaries() const { remove_temporaries(dir); }
+
+std::expected<ProtocolListing, StorageError> ProtocolStore::list() const {
     auto paths = record_files(dir);
     if (!paths) return std::unexpected(paths.error());
-    std::vector<ProtocolRun> runs;
+    ProtocolListing listing;
+    const auto unreadable = [&listing](const fs::path& path, StorageError error) {
+        if (!listing.first_unreadable) {
+            listing.first_unreadable = UnreadableFile{path.filename(), std::move(error)};
+        }
+    };
     for (const fs::path& path : *paths) {
         auto text = omek_base::read_text_file(path);
-        if (!text) return io_error(text.error());
+        if (!text) {
+            unreadable(path, StorageError::Io{text.error()});
+            continue;
+        }
         auto run = protocol_file::read(*text);
-        if (!run) return std::unexpected(StorageError::Json{run.error()});
-        runs.push_back(std::move(*run));
+        if (!run) {
+            unreadable(path, StorageError::Json{run.error()});
+            continue;
+        }
+        listing.runs.push_back(std::move(*run));
     }
-    std::stable_sort(runs.begin(), runs.end(), [](const ProtocolRun& a, const ProtocolRun& b) {
-        return a.started_at > b.started_at;
-    });
-    return runs;
+    std::stable_sort(listing.runs.begin(), listing.runs.end(),
+                     [](const ProtocolRun& a, const ProtocolRun& b) {
+                         return a.started_at > b.started_at;
+                     });
+    return listing;
 }
 
 std::expected<ProtocolRun, StorageError> ProtocolStore::load(const Uuid& id) const {
@@ -196,5 +229,7 @@ std::expected<ProtocolRun, StorageError> ProtocolStore::load(const Uuid& id) con
 std::expected<void, StorageError> ProtocolStore::save(const ProtocolRun& run) const {
     return save_text(dir, run.id, protocol_file::write(run));
 }
+
+void ProtocolStore::remove_stale_temporaries() const { remove_temporaries(dir); }
 
 }  // namespace omek_core

@@ -10,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -106,18 +107,38 @@ struct ProgramStore {
     // Removes the file named by `id`: NotFound when there is none, Io when it cannot be
     // removed.
     std::expected<void, StorageError> delete_program(const omek_base::Uuid& id) const;
+
+    // Removes every entry of the directory whose name ends in ".json.tmp" and that is not
+    // a directory: temporaries of saves that were killed before their rename. A link is
+    // removed itself, never followed. Nothing else is touched; failures are ignored (a
+    // leftover costs only its space). Meant for start-up, before any save can run.
+    void remove_stale_temporaries() const;
+};
+
+// A file of a listing that could not be read or parsed, and why.
+struct UnreadableFile {
+    std::filesystem::path name;  // the file's name in its directory
+    StorageError error;          // Io when it could not be read, Json when it did not parse
+};
+
+// What a protocol listing found: every readable protocol and the first file that was not.
+struct ProtocolListing {
+    std::vector<ProtocolRun> runs;  // newest started_at first
+    std::optional<UnreadableFile> first_unreadable;
 };
 
 // The protocol files of one directory. Protocols are never deleted.
 struct ProtocolStore {
     std::filesystem::path dir;
 
-    // Every protocol in the directory (created with its parents when missing), newest
-    // started_at first, equal ones in the order in which the directory yields their files.
-    // Only files whose extension is exactly "json" are read. The first file that cannot
-    // be read (also anything but a regular file, "not a regular file") fails the whole
-    // listing with Io, the first that cannot be parsed with Json.
-    std::expected<std::vector<ProtocolRun>, StorageError> list() const;
+    // Every readable protocol in the directory (created with its parents when missing),
+    // newest started_at first, equal ones in the order in which the directory yields their
+    // files. Only files whose extension is exactly "json" are read. A file that cannot be
+    // read (also anything but a regular file, "not a regular file") or parsed is left out
+    // and left as it is; the first such file in directory order is named in
+    // first_unreadable, so that one foreign file hides no protocol. Fails with Io only
+    // when the directory cannot be created, opened or read.
+    std::expected<ProtocolListing, StorageError> list() const;
 
     // The protocol in the file named by `id`: NotFound when there is no such file, Io when
     // it cannot be read, Json when it does not parse.
@@ -126,6 +147,10 @@ struct ProtocolStore {
     // Creates the directory when missing and replaces the file named by the run's id (Io;
     // Json for a temperature that is not finite, and nothing is written).
     std::expected<void, StorageError> save(const ProtocolRun& run) const;
+
+    // As ProgramStore::remove_stale_temporaries(). A killed run's protocol is never saved
+    // again, so without this its temporary would stay for good.
+    void remove_stale_temporaries() const;
 };
 
 }  // namespace omek_core

@@ -100,6 +100,10 @@ std::expected<StartData, StartupError> prepare_data(const std::filesystem::path&
                    omek_deploy::DeployConfig::load_or_default(data_dir)};
 
     const omek_core::ProgramStore store{omek_core::storage::programs_dir(data.settings.data_root)};
+    // Saves killed between writing and renaming leave their temporaries; no save runs yet.
+    store.remove_stale_temporaries();
+    omek_core::ProtocolStore{omek_core::storage::protocols_dir(data.settings.data_root)}
+        .remove_stale_temporaries();
     const auto programs = store.list();
     if (!programs) return std::unexpected(StartupError{programs.error().message()});
     if (programs->empty()) {

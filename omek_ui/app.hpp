@@ -39,8 +39,9 @@ bridge::WindowHandle window_handle(AppWindow& window);
 omek_core::Program example_program();
 
 // Prepares `data_dir`: creates its "programs" and "protocols" (with parents), loads the
-// settings and the deployment configuration (defaults when missing or broken), lists the
-// stored programs and stores the example program when there is none. Fails when a
+// settings and the deployment configuration (defaults when missing or broken), removes the
+// stale "*.json.tmp" temporaries of both stores, lists the stored programs and stores the
+// example program when there is none. Fails when a
 // directory cannot be created, the listing fails or the example cannot be stored.
 std::expected<StartData, StartupError> prepare_data(const std::filesystem::path& data_dir);
 

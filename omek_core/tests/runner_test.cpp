@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1078,6 +1079,178 @@ TEST_F(RunnerTest, FailedSaveAtAStepChangeIsIgnoredAndMadeGoodByTheNext) {
     EXPECT_EQ(stored, runner_.protocol()->run);
     ASSERT_GT(stored.events.size(), unsaved.events.size());
     EXPECT_TRUE(std::equal(unsaved.events.begin(), unsaved.events.end(), stored.events.begin()));
+}
+
+// ---- Saving again what failed ----------------------------------------------------------
+
+// A directory planted at the protocol's file name makes every save of that protocol fail
+// ("Is a directory") and no other; removing it lets the next save through.
+class RunnerRetryTest : public RunnerTest {
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    fs::path file_of(const ProtocolRun& run) const {
+        return protocols_dir() / (run.id.to_string() + ".json");
+    }
+    void block(const ProtocolRun& run) const {
+        fs::remove(file_of(run));
+        fs::create_directory(file_of(run));
+    }
+    void unblock(const ProtocolRun& run) const { fs::remove(file_of(run)); }
+    std::optional<ProtocolRun> on_disk(const ProtocolRun& run) const {
+        const auto loaded = ProtocolStore{protocols_dir()}.load(run.id);
+        if (!loaded) return std::nullopt;
+        return *loaded;
+    }
+
+    const Clock::time_point t0_ = Clock::time_point{} + std::chrono::hours(1);
+};
+
+// Start, a heating ramp of one tick, a hold of one minute and the end: three step changes
+// and the end within about 64 ticks of 1 s.
+Program short_firing() {
+    return program_of({start_step(false), heat_at(21.0, 600.0), hold(1.0), end_step(false)});
+}
+
+TEST_F(RunnerRetryTest, AFailedSaveIsRetriedOnceASecondUntilItSucceeds) {
+    const struct {
+        const char* name;
+        // Brings the run to where its file is behind; ends with the state expected.
+        RunnerState (*act)(ProgramRunner& runner);
+        ProtocolStatus status;
+    } cases[] = {
+        {"a step change while running",
+         [](ProgramRunner& runner) {
+             for (int i = 0; i < 3 && runner.step_index() < 2; ++i) runner.tick(1.0);
+             return RunnerState::Running;
+         },
+         ProtocolStatus::Running},
+        {"the end of the run",
+         [](ProgramRunner& runner) {
+             for (int i = 0; i < 200 && runner.state() == RunnerState::Running; ++i) {
+                 runner.tick(1.0);
+             }
+             return RunnerState::Finished;
+         },
+         ProtocolStatus::Finished},
+        {"a stop",
+         [](ProgramRunner& runner) {
+             runner.tick(1.0);
+             EXPECT_FALSE(runner.abort("Vom Benutzer gestoppt").has_value());
+             return RunnerState::Aborted;
+         },
+         ProtocolStatus::Aborted},
+    };
+    for (const auto& c : cases) {
+        // The monotonic clock goes on from case to case.
+        const Clock::time_point t = t0_ + std::chrono::minutes(10) * (&c - &cases[0]);
+        runner_.reset();
+        ASSERT_TRUE(runner_.start(short_firing()).has_value()) << c.name;
+        const ProtocolRun started = runner_.protocol()->run;
+        block(started);
+
+        const RunnerState reached = c.act(runner_);
+        EXPECT_EQ(runner_.state(), reached) << c.name;
+        EXPECT_TRUE(runner_.protocol_behind()) << c.name;
+        const auto failure = runner_.take_save_failure();
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->message(), "IO-Fehler: Is a directory") << c.name;
+
+        // While the obstacle stays, rounds fail quietly: nothing more to tell.
+        runner_.retry_protocol_save(t);
+        EXPECT_TRUE(runner_.protocol_behind()) << c.name;
+        EXPECT_FALSE(runner_.take_save_failure()) << c.name;
+
+        unblock(started);
+        runner_.retry_protocol_save(t + std::chrono::milliseconds(900));  // too soon
+        EXPECT_FALSE(on_disk(started)) << c.name;
+        EXPECT_TRUE(runner_.protocol_behind()) << c.name;
+
+        runner_.retry_protocol_save(t + ProgramRunner::kProtocolRetryInterval);
+        EXPECT_FALSE(runner_.protocol_behind()) << c.name;
+        EXPECT_FALSE(runner_.take_save_failure()) << c.name;
+        const auto stored = on_disk(started);
+        ASSERT_TRUE(stored) << c.name;
+        EXPECT_EQ(*stored, runner_.protocol()->run) << c.name;
+        EXPECT_EQ(stored->status, c.status) << c.name;
+        // Nothing is left to retry: a later round writes nothing.
+        fs::remove(file_of(started));
+        runner_.retry_protocol_save(t + 10 * ProgramRunner::kProtocolRetryInterval);
+        EXPECT_FALSE(on_disk(started)) << c.name;
+    }
+}
+
+TEST_F(RunnerRetryTest, TheFirstFailureAndTheFirstAfterASuccessAreToldOnce) {
+    ASSERT_TRUE(runner_.start(short_firing()).has_value());
+    EXPECT_FALSE(runner_.take_save_failure());
+    const ProtocolRun started = runner_.protocol()->run;
+    block(started);
+    runner_.tick(1.0);  // the start step completes: a failed save
+    EXPECT_TRUE(runner_.take_save_failure());
+    runner_.tick(1.0);  // the heating ramp completes: another one, not told again
+    ASSERT_EQ(runner_.step_index(), 2u);
+    EXPECT_FALSE(runner_.take_save_failure());
+    EXPECT_EQ(runner_.state(), RunnerState::Running);  // the run goes on
+
+    unblock(started);
+    runner_.retry_protocol_save(t0_);
+    EXPECT_FALSE(runner_.protocol_behind());
+    block(started);
+    while (runner_.state() == RunnerState::Running) runner_.tick(1.0);
+    EXPECT_TRUE(runner_.take_save_failure());  // the first failure after a success
+    EXPECT_FALSE(runner_.take_save_failure());
+}
+
+// reset() forgets the run, but not a protocol whose file is behind; a new start saves it
+// once more first, and its failure does not stop the start.
+TEST_F(RunnerRetryTest, AProtocolBehindOutlivesResetAndANewStartRetriesIt) {
+    for (const bool obstacle_gone_before_start : {true, false}) {
+        runner_.reset();
+        ASSERT_TRUE(runner_.start(endless_program()).has_value());
+        const ProtocolRun first = runner_.protocol()->run;
+        block(first);
+        ASSERT_FALSE(runner_.abort("Beendet über Menü").has_value());
+        const ProtocolRun aborted = runner_.protocol()->run;
+        runner_.reset();
+        EXPECT_FALSE(runner_.protocol());
+        EXPECT_TRUE(runner_.protocol_behind());
+
+        if (obstacle_gone_before_start) unblock(first);
+        ASSERT_TRUE(runner_.start(glaze_program()).has_value());
+        EXPECT_NE(runner_.protocol()->run.id, first.id);
+        EXPECT_EQ(runner_.state(), RunnerState::WaitingAck);
+        EXPECT_FALSE(runner_.take_save_failure());
+        if (obstacle_gone_before_start) {
+            EXPECT_EQ(on_disk(first), aborted);
+            EXPECT_FALSE(runner_.protocol_behind());
+            continue;
+        }
+        EXPECT_TRUE(runner_.protocol_behind());
+        unblock(first);
+        runner_.retry_protocol_save(t0_);
+        EXPECT_EQ(on_disk(first), aborted);
+        EXPECT_FALSE(runner_.protocol_behind());
+        ASSERT_TRUE(runner_.abort("Vom Benutzer gestoppt").has_value());
+    }
+}
+
+// A finished run whose end was not saved is replaced by a start without reset(): its
+// protocol is kept aside too.
+TEST_F(RunnerRetryTest, AStartWithoutResetKeepsTheReplacedProtocolAside) {
+    ASSERT_TRUE(runner_.start(program_of({start_step(false), end_step(false)})).has_value());
+    const ProtocolRun first = runner_.protocol()->run;
+    block(first);
+    runner_.tick(1.0);
+    runner_.tick(1.0);
+    ASSERT_EQ(runner_.state(), RunnerState::Finished);
+    const ProtocolRun finished = runner_.protocol()->run;
+
+    ASSERT_TRUE(runner_.start(glaze_program()).has_value());
+    EXPECT_TRUE(runner_.protocol_behind());
+    unblock(first);
+    runner_.retry_protocol_save(t0_);
+    EXPECT_EQ(on_disk(first), finished);
+    EXPECT_EQ(on_disk(runner_.protocol()->run), runner_.protocol()->run);
 }
 
 // ---- Reset and a new run ----------------------------------------------------------------

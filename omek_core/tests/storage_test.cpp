@@ -104,7 +104,8 @@ TEST_F(StoreTest, ListingAMissingDirectoryCreatesItAndGivesNothing) {
     EXPECT_TRUE(fs::is_directory(programs));
     auto runs = protocol_store.list();
     ASSERT_TRUE(runs.has_value());
-    EXPECT_TRUE(runs->empty());
+    EXPECT_TRUE(runs->runs.empty());
+    EXPECT_FALSE(runs->first_unreadable);
     EXPECT_TRUE(fs::is_directory(protocols));
 }
 
@@ -376,7 +377,8 @@ TEST_F(StoreTest, SavesAndLoadsProtocolsAndListsTheNewestFirst) {
     EXPECT_EQ(protocol_store.load(eleven.id).value(), eleven);
     auto listed = protocol_store.list();
     ASSERT_TRUE(listed.has_value());
-    EXPECT_EQ(*listed, (std::vector<ProtocolRun>{eleven, ten, nine}));
+    EXPECT_EQ(listed->runs, (std::vector<ProtocolRun>{eleven, ten, nine}));
+    EXPECT_FALSE(listed->first_unreadable);
 }
 
 TEST_F(StoreTest, ProtocolsStartedAtTheSameTimeKeepTheDirectoryOrder) {
@@ -398,41 +400,111 @@ TEST_F(StoreTest, ProtocolsStartedAtTheSameTimeKeepTheDirectoryOrder) {
     const auto runs_listed = protocol_store.list();
     ASSERT_TRUE(runs_listed.has_value());
     std::vector<Uuid> listed;
-    for (const ProtocolRun& run : *runs_listed) listed.push_back(run.id);
+    for (const ProtocolRun& run : runs_listed->runs) listed.push_back(run.id);
     EXPECT_EQ(listed, expected);
 }
 
-TEST_F(StoreTest, OneBrokenProtocolFailsTheListingUntilItIsRemoved) {
-    ASSERT_TRUE(protocol_store.save(run_started_at(kTen)).has_value());
-    // A temporary left by an interrupted save is no record.
-    omek_test::write_file(protocols / (Uuid::new_v4().to_string() + ".json.tmp"), "{\"id\"");
-    ASSERT_TRUE(protocol_store.list().has_value());
+// What a desktop editor, a copy cut short or a stray entry leaves in the protocols
+// directory: each is left out and left alone, the good protocols are listed newest first,
+// and the listing names the unreadable file and why.
+TEST_F(StoreTest, AnUnreadableProtocolHidesNoOther) {
+    const ProtocolRun ten = run_started_at(kTen);
+    const ProtocolRun eleven = run_started_at(kTen + 1h);
+    const ProtocolRun nine = run_started_at(kTen - 1h);
+    for (const ProtocolRun* run : {&ten, &nine, &eleven}) {
+        ASSERT_TRUE(protocol_store.save(*run).has_value());
+    }
+    const std::string good_text = omek_core::protocol_file::write(ten).value();
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& entry, const std::string& good_text);
+        std::string error;
+    } cases[] = {
+        {"truncated file",
+         [](const fs::path& entry, const std::string& text) {
+             omek_test::write_file(entry, text.substr(0, text.size() / 2));
+         },
+         "JSON-Fehler: "},
+        {"byte-order mark",
+         [](const fs::path& entry, const std::string& text) {
+             omek_test::write_file(entry, "\xEF\xBB\xBF" + text);
+         },
+         "JSON-Fehler: "},
+        {"broken JSON",
+         [](const fs::path& entry, const std::string&) { omek_test::write_file(entry, "{\"id\": "); },
+         "JSON-Fehler: EOF while parsing a value at line 1 column 8"},
+        {"not UTF-8",
+         [](const fs::path& entry, const std::string&) { omek_test::write_file(entry, "\xFC"); },
+         "IO-Fehler: stream did not contain valid UTF-8"},
+        {"FIFO",
+         [](const fs::path& entry, const std::string&) {
+             ASSERT_EQ(::mkfifo(entry.c_str(), 0666), 0);
+         },
+         "IO-Fehler: not a regular file"},
+        {"directory",
+         [](const fs::path& entry, const std::string&) { fs::create_directory(entry); },
+         "IO-Fehler: Is a directory"},
+        {"dangling link",
+         [](const fs::path& entry, const std::string&) {
+             fs::create_symlink(entry.parent_path() / "gone", entry);
+         },
+         "IO-Fehler: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const fs::path entry = protocols / "fremd.json";
+        c.plant(entry, good_text);
+        const auto status_before = fs::symlink_status(entry).type();
+        const std::string text_before =
+            fs::is_regular_file(fs::symlink_status(entry)) ? file_contents(entry) : "";
 
-    const fs::path broken = protocols / "broken.json";
-    omek_test::write_file(broken, "{\"id\": ");
-    auto listed = protocol_store.list();
-    ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error().message(),
-              "JSON-Fehler: EOF while parsing a value at line 1 column 8");
-    fs::remove(broken);
-    EXPECT_EQ(protocol_store.list().value().size(), 1u);
+        const auto listed =
+            omek_test::within_watchdog({entry}, [&] { return protocol_store.list(); });
+        ASSERT_TRUE(listed.has_value()) << c.name << ": " << listed.error().message();
+        EXPECT_EQ(listed->runs, (std::vector<ProtocolRun>{eleven, ten, nine})) << c.name;
+        ASSERT_TRUE(listed->first_unreadable) << c.name;
+        EXPECT_EQ(listed->first_unreadable->name, fs::path("fremd.json")) << c.name;
+        EXPECT_TRUE(listed->first_unreadable->error.message().starts_with(c.error))
+            << c.name << ": " << listed->first_unreadable->error.message();
+
+        EXPECT_EQ(fs::symlink_status(entry).type(), status_before) << c.name;
+        if (fs::is_regular_file(fs::symlink_status(entry))) {
+            EXPECT_EQ(file_contents(entry), text_before) << c.name;
+        }
+        fs::remove(entry);
+        const auto cleared = protocol_store.list();
+        ASSERT_TRUE(cleared.has_value());
+        EXPECT_FALSE(cleared->first_unreadable) << c.name;
+        EXPECT_EQ(cleared->runs.size(), 3u);
+    }
 }
 
-TEST_F(StoreTest, AnUnreadableProtocolFailsTheListingWithIo) {
-    ASSERT_TRUE(protocol_store.save(run_started_at(kTen)).has_value());
-    fs::create_directory(protocols / "folder.json");
-    auto listed = protocol_store.list();
-    ASSERT_FALSE(listed.has_value());
-    EXPECT_EQ(listed.error().message(), "IO-Fehler: Is a directory");
-    fs::remove(protocols / "folder.json");
-    omek_test::write_file(protocols / "latin1.json", "\xFC");
-    EXPECT_EQ(protocol_store.list().error().message(),
-              "IO-Fehler: stream did not contain valid UTF-8");
+// Only the first unreadable file in directory order is named; every good one is listed.
+TEST_F(StoreTest, SeveralUnreadableProtocolsNameTheFirstInDirectoryOrder) {
+    const ProtocolRun run = run_started_at(kTen);
+    ASSERT_TRUE(protocol_store.save(run).has_value());
+    omek_test::write_file(protocols / "a.json", "");
+    omek_test::write_file(protocols / "b.json", "[");
+    fs::create_directory(protocols / "c.json");
+    // A temporary left by an interrupted save is no record and not unreadable.
+    omek_test::write_file(protocols / (Uuid::new_v4().to_string() + ".json.tmp"), "{\"id\"");
+    std::string first;
+    for (const auto& entry : fs::directory_iterator(protocols)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "a.json" || name == "b.json" || name == "c.json") {
+            first = name;
+            break;
+        }
+    }
+    const auto listed = protocol_store.list();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->runs, std::vector<ProtocolRun>{run});
+    ASSERT_TRUE(listed->first_unreadable);
+    EXPECT_EQ(listed->first_unreadable->name, fs::path(first));
 }
 
 // Entries that anyone who can write to the data directory can make. Each listing and load
-// returns at once: the program list skips what it cannot read, the protocol list fails on
-// it, and a link to a regular file is read like the file.
+// returns at once: the program list skips what it cannot read, the protocol list leaves it
+// out and names it, and a link to a regular file is read like the file.
 TEST_F(StoreTest, OddEntriesInTheStoresNeitherBlockNorExhaustMemory) {
     const Program good = Program::create("Gut");
     ASSERT_TRUE(program_store.save(good).has_value());
@@ -449,25 +521,25 @@ TEST_F(StoreTest, OddEntriesInTheStoresNeitherBlockNorExhaustMemory) {
         const char* name;
         void (*plant)(const fs::path& entry, const fs::path& regular);
         std::vector<std::string> programs;  // the names listed
-        std::string protocols;              // the listing's error, or "" when it lists
+        std::string protocols;              // the error of the unreadable file, or ""
         std::size_t protocol_count;
     } cases[] = {
         {"FIFO",
          [](const fs::path& entry, const fs::path&) {
              ASSERT_EQ(::mkfifo(entry.c_str(), 0666), 0);
          },
-         {"Gut"}, "IO-Fehler: not a regular file", 0},
+         {"Gut"}, "IO-Fehler: not a regular file", 1},
         {"symbolic link to /dev/zero",
          [](const fs::path& entry, const fs::path&) { fs::create_symlink("/dev/zero", entry); },
-         {"Gut"}, "IO-Fehler: not a regular file", 0},
+         {"Gut"}, "IO-Fehler: not a regular file", 1},
         {"directory", [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); },
-         {"Gut"}, "IO-Fehler: Is a directory", 0},
+         {"Gut"}, "IO-Fehler: Is a directory", 1},
         {"symbolic link to a regular file",
          [](const fs::path& entry, const fs::path& regular) { fs::create_symlink(regular, entry); },
          {"Gut", "Verlinkt"}, "", 2},
         {"empty file",
          [](const fs::path& entry, const fs::path&) { omek_test::write_file(entry, ""); },
-         {"Gut"}, "JSON-Fehler: EOF while parsing a value at line 1 column 1", 0},
+         {"Gut"}, "JSON-Fehler: EOF while parsing a value at line 1 column 1", 1},
     };
     for (const auto& c : cases) {
         const Uuid id = Uuid::new_v4();
@@ -481,10 +553,11 @@ TEST_F(StoreTest, OddEntriesInTheStoresNeitherBlockNorExhaustMemory) {
         ASSERT_TRUE(listed.has_value()) << c.name << ": " << listed.error().message();
         EXPECT_EQ(names_of(*listed), c.programs) << c.name;
         const auto runs = omek_test::within_watchdog(fifos, [&] { return protocol_store.list(); });
-        EXPECT_EQ(runs ? "" : runs.error().message(), c.protocols) << c.name;
-        if (runs) {
-            EXPECT_EQ(runs->size(), c.protocol_count) << c.name;
-        }
+        ASSERT_TRUE(runs.has_value()) << c.name << ": " << runs.error().message();
+        EXPECT_EQ(runs->first_unreadable ? runs->first_unreadable->error.message() : "",
+                  c.protocols)
+            << c.name;
+        EXPECT_EQ(runs->runs.size(), c.protocol_count) << c.name;
 
         const auto loaded =
             omek_test::within_watchdog(fifos, [&] { return program_store.load(id); });
@@ -502,11 +575,91 @@ TEST_F(StoreTest, OddEntriesInTheStoresNeitherBlockNorExhaustMemory) {
     }
 }
 
+// Saves killed between writing and renaming leave "<id>.json.tmp" behind. The sweep
+// removes those entries of its own store, links without following them, and nothing else.
+TEST_F(StoreTest, RemovingStaleTemporariesTouchesNothingElse) {
+    TempDir elsewhere;
+    const fs::path outside = elsewhere / "outside.json";
+    omek_test::write_file(outside, "untouched");
+    fs::create_directory(elsewhere / "folder");
+    omek_test::write_file(elsewhere / "folder" / "inner.json.tmp", "untouched");
+
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& entry, const fs::path& elsewhere);
+        bool removed;
+    } cases[] = {
+        {"x.json.tmp", [](const fs::path& e, const fs::path&) { omek_test::write_file(e, "{\"id\""); },
+         true},
+        {".hidden.json.tmp", [](const fs::path& e, const fs::path&) { omek_test::write_file(e, ""); },
+         true},
+        {"link-to-file.json.tmp",
+         [](const fs::path& e, const fs::path& away) { fs::create_symlink(away / "outside.json", e); },
+         true},
+        {"link-to-folder.json.tmp",
+         [](const fs::path& e, const fs::path& away) { fs::create_directory_symlink(away / "folder", e); },
+         true},
+        {"dangling.json.tmp",
+         [](const fs::path& e, const fs::path& away) { fs::create_symlink(away / "gone", e); }, true},
+        {"fifo.json.tmp",
+         [](const fs::path& e, const fs::path&) { ASSERT_EQ(::mkfifo(e.c_str(), 0666), 0); }, true},
+        {"folder.json.tmp", [](const fs::path& e, const fs::path&) { fs::create_directory(e); },
+         false},
+        {"x.json", [](const fs::path& e, const fs::path&) { omek_test::write_file(e, "{}"); }, false},
+        {"x.tmp", [](const fs::path& e, const fs::path&) { omek_test::write_file(e, ""); }, false},
+        {"x.json.tmp.bak", [](const fs::path& e, const fs::path&) { omek_test::write_file(e, ""); },
+         false},
+        {"x.JSON.TMP", [](const fs::path& e, const fs::path&) { omek_test::write_file(e, ""); },
+         false},
+    };
+    for (const fs::path& dir : {programs, protocols}) {
+        fs::create_directories(dir);
+        for (const auto& c : cases) c.plant(dir / c.name, elsewhere.path());
+    }
+    // A record saved after its temporary was left behind stays as it was saved.
+    const Program program = Program::create("Neuer");
+    const ProtocolRun run = run_started_at(kTen);
+    omek_test::write_file(file_of(programs, program.id).string() + ".tmp", "{\"id\": ");
+    omek_test::write_file(file_of(protocols, run.id).string() + ".tmp", "{\"id\": ");
+    ASSERT_TRUE(program_store.save(program).has_value());
+    ASSERT_TRUE(protocol_store.save(run).has_value());
+    omek_test::write_file(file_of(programs, program.id).string() + ".tmp", "{\"id\": ");
+    omek_test::write_file(file_of(protocols, run.id).string() + ".tmp", "{\"id\": ");
+    const std::string program_text = file_contents(file_of(programs, program.id));
+    const std::string run_text = file_contents(file_of(protocols, run.id));
+
+    program_store.remove_stale_temporaries();
+    protocol_store.remove_stale_temporaries();
+
+    for (const fs::path& dir : {programs, protocols}) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed)
+                << dir.filename() << "/" << c.name;
+        }
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir / "folder.json.tmp")));
+    }
+    EXPECT_FALSE(fs::exists(file_of(programs, program.id).string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(file_of(protocols, run.id).string() + ".tmp"));
+    EXPECT_EQ(file_contents(file_of(programs, program.id)), program_text);
+    EXPECT_EQ(file_contents(file_of(protocols, run.id)), run_text);
+    EXPECT_EQ(program_store.load(program.id).value(), program);
+    EXPECT_EQ(protocol_store.load(run.id).value(), run);
+    EXPECT_EQ(file_contents(outside), "untouched");
+    EXPECT_EQ(file_contents(elsewhere / "folder" / "inner.json.tmp"), "untouched");
+}
+
+TEST_F(StoreTest, RemovingStaleTemporariesOfAMissingDirectoryDoesNothing) {
+    program_store.remove_stale_temporaries();
+    protocol_store.remove_stale_temporaries();
+    EXPECT_FALSE(fs::exists(programs));
+    EXPECT_FALSE(fs::exists(protocols));
+}
+
 TEST_F(StoreTest, AProtocolWithAnErrorEventIsListedAndLoadedLikeAnyOther) {
     ProtocolRun run = run_started_at(kTen);
     run.events.push_back(ProtocolEvent::Error{kTen + 1s, "Thermoelement defekt"});
     ASSERT_TRUE(protocol_store.save(run).has_value());
-    EXPECT_EQ(protocol_store.list().value(), std::vector<ProtocolRun>{run});
+    EXPECT_EQ(protocol_store.list().value().runs, std::vector<ProtocolRun>{run});
     EXPECT_EQ(protocol_store.load(run.id).value(), run);
 }
 
@@ -520,7 +673,7 @@ TEST_F(StoreTest, AProtocolWithATemperatureThatIsNotFiniteIsNotWritten) {
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().message(), "JSON-Fehler: temp_c is not a finite number");
     EXPECT_EQ(file_contents(file_of(protocols, run.id)), before);
-    EXPECT_TRUE(protocol_store.list().has_value());
+    EXPECT_FALSE(protocol_store.list().value().first_unreadable);
 }
 
 TEST_F(StoreTest, RenamingOrDeletingTheProgramChangesNothingInItsProtocol) {

@@ -399,8 +399,12 @@ void UiController::take_in_worker_events(WindowPort& window) {
 
 void UiController::advance_run(WindowPort& window) {
     bool running = false;
+    std::optional<omek_core::StorageError> save_failure;
     {
         auto state = state_.borrow_mut();
+        // In every state and on every page: a protocol whose file is behind gets no other
+        // save once its run has ended.
+        state->runner.retry_protocol_save(environment_.monotonic_now());
         running = state->runner.state() == omek_core::RunnerState::Running;
         // A run waiting for a confirmation stands still. The events are not shown: what
         // changed reaches the run page through its refresh.
@@ -408,7 +412,9 @@ void UiController::advance_run(WindowPort& window) {
             [[maybe_unused]] const auto events =
                 state->runner.tick(tick_step_s(state->settings.sim_speed));
         }
+        save_failure = state->runner.take_save_failure();
     }
+    if (save_failure) set_status(protocol_save_failure_text(*save_failure));
     if (running || window.globals().navigation.page() == AppPage::Run) update_run_view(window);
 }
 

@@ -109,6 +109,10 @@ std::optional<float> fitted_scale(float design_width, float design_height, float
 // beyond 100).
 double tick_step_s(double sim_speed);
 
+// The status line of a protocol save that failed without an action of the operator to
+// report it, and of a stop whose save failed: "Protokoll speichern: " and the error's text.
+std::string protocol_save_failure_text(const omek_core::StorageError& error);
+
 // The page that "back" leads to from `page`: the editor to the programs, the protocol
 // detail to the protocols, the versions and Wi-Fi pages to the settings, every other page
 // to the main menu.
@@ -159,8 +163,10 @@ public:
     void start_timer();
 
     // One tick: fits the UI scale to the window, refreshes the status bar when due, takes
-    // in the workers' results and advances a running program by tick_step_s() of simulated
-    // time. Does nothing without the window.
+    // in the workers' results, retries protocol saves that failed (at most once a second)
+    // and advances a running program by tick_step_s() of simulated time; the first failed
+    // save of a run (and the first after a successful one) is shown as
+    // protocol_save_failure_text(). Does nothing without the window.
     void tick();
 
     // Refreshes the status bar (clock, kiln temperature, network) at most once per whole
@@ -265,10 +271,12 @@ public:
     // "Überspringen: " and its text.
     void skip_step();
     // Handler of RunView.abort (Stop): aborts with "Vom Benutzer gestoppt" in any state and
-    // refreshes the protocol list; an abort that fails is not shown.
+    // refreshes the protocol list; a protocol save that fails is shown as
+    // protocol_save_failure_text(), and the stop holds all the same.
     void abort_run();
     // Handler of RunView.finish (leaving the run page): aborts an active run with "Beendet
-    // über Menü", resets the runner and returns to the main menu.
+    // über Menü", resets the runner and returns to the main menu, where a failed protocol
+    // save of the abort is shown as protocol_save_failure_text().
     void finish_run();
     // Copies a snapshot of the runner into RunView and draws the run's graph.
     void update_run_view(WindowPort& window);
@@ -278,8 +286,10 @@ public:
     // Rebuilds ProgramList.programs from the stored programs; a failed listing writes
     // "Programme laden: " and the error's text and keeps the list.
     void refresh_programs();
-    // Rebuilds ProtocolView.protocols from the stored protocols, newest first; a failed
-    // listing writes "Protokolle laden: " and the error's text and keeps the list.
+    // Rebuilds ProtocolView.protocols from the readable stored protocols, newest first; a
+    // file that cannot be read or parsed writes "Protokolle laden: ", its file name, ": "
+    // and the error's text (the first such file only). A directory that cannot be listed
+    // writes "Protokolle laden: " and the error's text and keeps the list.
     void refresh_protocols();
     // Handler of ProgramList.remove: deletes the program file of `id` ("Programm
     // gelöscht", or "Löschen: " and the error's text). An id that is not a UUID does

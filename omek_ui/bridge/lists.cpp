@@ -3,6 +3,7 @@
 #include "omek_ui/bridge/lists.hpp"
 
 #include "omek_base/time.hpp"
+#include "omek_base/utf8.hpp"
 #include "omek_base/uuid.hpp"
 #include "omek_core/format.hpp"
 #include "omek_core/profile.hpp"
@@ -123,15 +124,21 @@ void UiController::refresh_protocols() {
     const auto window = window_.upgrade();
     if (!window) return;
     const std::filesystem::path data_root = settings_data_root();
-    const auto runs = omek_core::ProtocolStore{omek_core::storage::protocols_dir(data_root)}.list();
-    if (!runs) {
-        set_status("Protokolle laden: " + runs.error().message());
+    const auto listing =
+        omek_core::ProtocolStore{omek_core::storage::protocols_dir(data_root)}.list();
+    if (!listing) {
+        set_status("Protokolle laden: " + listing.error().message());
         return;
     }
     std::vector<ProtocolListItem> items;
-    items.reserve(runs->size());
-    for (const omek_core::ProtocolRun& run : *runs) items.push_back(protocol_list_item(run));
+    items.reserve(listing->runs.size());
+    for (const omek_core::ProtocolRun& run : listing->runs) items.push_back(protocol_list_item(run));
     window->globals().protocol_view.set_protocols(std::move(items));
+    // One foreign or broken file hides no protocol, but the operator learns which one it is.
+    if (const auto& unreadable = listing->first_unreadable) {
+        set_status("Protokolle laden: " + omek_base::decode_utf8_lossy(unreadable->name.native()) +
+                   ": " + unreadable->error.message());
+    }
 }
 
 void UiController::delete_program(const std::string& id) {

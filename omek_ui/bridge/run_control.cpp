@@ -7,7 +7,10 @@
 #include "omek_core/storage.hpp"
 #include "omek_ui/bridge/graph.hpp"
 
+#include <expected>
+#include <optional>
 #include <string>
+#include <variant>
 
 namespace omek_ui::bridge {
 namespace {
@@ -34,7 +37,20 @@ const char* state_text(RunnerState state) {
 
 QString qstring(const std::string& text) { return QString::fromStdString(text); }
 
+// The protocol save error of a failed abort; aborting fails for no other reason.
+std::optional<std::string> abort_failure_text(
+    const std::expected<void, omek_core::RunnerError>& aborted) {
+    if (aborted) return std::nullopt;
+    const auto* storage = std::get_if<omek_core::StorageError>(&aborted.error().variant());
+    if (storage == nullptr) return aborted.error().message();
+    return protocol_save_failure_text(*storage);
+}
+
 }  // namespace
+
+std::string protocol_save_failure_text(const omek_core::StorageError& error) {
+    return "Protokoll speichern: " + error.message();
+}
 
 void UiController::start_run(const std::string& id) {
     const auto window = window_.upgrade();
@@ -58,6 +74,8 @@ void UiController::start_run(const std::string& id) {
         if (!was_active) state->runner.reset();
         started = state->runner.start(std::move(*program));
         started_now = !was_active && is_active(state->runner.state());
+        // A failed save of the new run is told as the start's failure below.
+        (void)state->runner.take_save_failure();
     }
     if (!started) {
         set_status("Start: " + started.error().message());
@@ -77,6 +95,8 @@ void UiController::confirm_ack() {
     {
         auto state = state_.borrow_mut();
         confirmed = state->runner.confirm_ack();
+        // A failed save is told as the confirmation's failure below.
+        (void)state->runner.take_save_failure();
     }
     if (!confirmed) {
         set_status("Bestätigung: " + confirmed.error().message());
@@ -92,6 +112,8 @@ void UiController::skip_step() {
     {
         auto state = state_.borrow_mut();
         skipped = state->runner.skip();
+        // A failed save is told as the skip's failure below.
+        (void)state->runner.take_save_failure();
     }
     if (!skipped) {
         set_status("Überspringen: " + skipped.error().message());
@@ -104,29 +126,38 @@ void UiController::skip_step() {
 void UiController::abort_run() {
     const auto window = window_.upgrade();
     if (!window) return;
+    std::optional<std::string> failure;
     {
         auto state = state_.borrow_mut();
         // Stopping is never refused on the screen: a run that has ended stays as it is,
-        // and a failed protocol save has stopped the kiln all the same.
-        [[maybe_unused]] const auto aborted = state->runner.abort(kStoppedByUser);
+        // and a failed protocol save has stopped the kiln all the same; the runner saves
+        // the protocol again on later ticks.
+        failure = abort_failure_text(state->runner.abort(kStoppedByUser));
+        (void)state->runner.take_save_failure();
     }
     update_run_view(*window);
     refresh_protocols();
+    if (failure) set_status(*failure);
 }
 
 void UiController::finish_run() {
     const auto window = window_.upgrade();
     if (!window) return;
+    std::optional<std::string> failure;
     {
         auto state = state_.borrow_mut();
         if (is_active(state->runner.state())) {
-            [[maybe_unused]] const auto aborted = state->runner.abort(kLeftThroughMenu);
+            failure = abort_failure_text(state->runner.abort(kLeftThroughMenu));
+            (void)state->runner.take_save_failure();
         }
+        // The runner keeps a protocol whose file is behind and saves it on later ticks.
         state->runner.reset();
     }
     refresh_protocols();
     update_run_view(*window);
     navigate(AppPage::Menu);
+    // After the page change, which clears the status line.
+    if (failure) set_status(*failure);
 }
 
 void UiController::update_run_view(WindowPort& window) {

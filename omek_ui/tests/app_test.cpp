@@ -2,6 +2,7 @@
 
 #include "omek_core/storage.hpp"
 #include "omek_core/validation.hpp"
+#include "omek_base/tests/temp_dir.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QQmlComponent>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <cstdlib>
@@ -32,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using omek_ui::AppPage;
 using omek_ui::app::StartupError;
+using omek_test::file_contents;
 
 std::vector<fs::path> json_files(const fs::path& dir) {
     std::vector<fs::path> files;
@@ -129,6 +132,51 @@ TEST_F(WorkingDirectory, ProgramsThatCannotBeReadCountAsNone) {
     ASSERT_EQ(programs->size(), 1u);
     EXPECT_EQ((*programs)[0].name, "Beispiel Glasur");
     EXPECT_EQ(json_files(data_ / "programs").size(), 4u);  // stored beside the others
+}
+
+// Temporaries of killed saves are gone before anything is listed; a link among them goes
+// without its target, and a record newer than its stale temporary keeps its text.
+TEST_F(WorkingDirectory, StartUpRemovesTheStaleTemporariesOfBothStores) {
+    const omek_core::Program program = omek_ui::app::example_program();
+    const omek_core::ProtocolRun run = omek_core::ProtocolLog::start(program.id, program.name).run;
+    ASSERT_TRUE(omek_core::ProgramStore{data_ / "programs"}.save(program).has_value());
+    ASSERT_TRUE(omek_core::ProtocolStore{data_ / "protocols"}.save(run).has_value());
+    const fs::path program_file = data_ / "programs" / (program.id.to_string() + ".json");
+    const fs::path run_file = data_ / "protocols" / (run.id.to_string() + ".json");
+    const std::string program_text = file_contents(program_file);
+    const std::string run_text = file_contents(run_file);
+    std::vector<fs::path> stale;
+    for (const fs::path& record : {program_file, run_file}) {
+        stale.push_back(record.string() + ".tmp");
+        write(stale.back(), "{\"id\": ");
+        fs::last_write_time(stale.back(), fs::last_write_time(record) - std::chrono::hours(1));
+    }
+    for (const char* store : {"programs", "protocols"}) {
+        for (int i = 0; i < 3; ++i) {
+            stale.push_back(data_ / store / (omek_base::Uuid::new_v4().to_string() + ".json.tmp"));
+            write(stale.back(), "{\"id\"");
+        }
+    }
+    const fs::path target = root_ / "elsewhere.json";
+    write(target, "untouched");
+    stale.push_back(data_ / "protocols" / (omek_base::Uuid::new_v4().to_string() + ".json.tmp"));
+    fs::create_symlink(target, stale.back());
+    write(data_ / "protocols" / "notes.txt.tmp", "kept");
+    write(data_ / "settings.json.tmp", "kept");
+
+    const auto data = omek_ui::app::prepare_data(data_);
+    ASSERT_TRUE(data.has_value()) << data.error().message();
+
+    for (const fs::path& path : stale) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    }
+    EXPECT_EQ(file_contents(target), "untouched");
+    EXPECT_EQ(file_contents(program_file), program_text);
+    EXPECT_EQ(file_contents(run_file), run_text);
+    EXPECT_EQ(file_contents(data_ / "protocols" / "notes.txt.tmp"), "kept");
+    EXPECT_EQ(file_contents(data_ / "settings.json.tmp"), "kept");
+    // The stored program counts: no example was added beside it.
+    EXPECT_EQ(json_files(data_ / "programs"), std::vector<fs::path>{program_file});
 }
 
 TEST_F(WorkingDirectory, BrokenConfigurationFilesGiveTheDefaults) {

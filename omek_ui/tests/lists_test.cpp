@@ -3,6 +3,7 @@
 #include "omek_base/time.hpp"
 #include "omek_base/uuid.hpp"
 #include "omek_core/protocol.hpp"
+#include "omek_core/protocol_file.hpp"
 #include "omek_core/settings.hpp"
 #include "omek_core/storage.hpp"
 #include "omek_core/tests/step_builders.hpp"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -221,16 +223,68 @@ TEST_F(Lists, OpeningAProtocolThatIsMissingOrNotAUuid) {
     EXPECT_EQ(globals().protocol_view.detail_text(), QStringLiteral("vorher"));
 }
 
-TEST_F(Lists, ABrokenProtocolFileFailsTheListingAndKeepsTheList) {
-    save(stopped_run());
+// One file the store cannot read hides no protocol: the list shows every readable one,
+// newest first, and the status line names the file and why; the file stays as it is.
+TEST_F(Lists, AnUnreadableProtocolFileIsNamedAndHidesNoOther) {
+    ProtocolRun older = stopped_run();
+    ProtocolRun newer = stopped_run();
+    newer.started_at = older.started_at + std::chrono::hours(2);
+    newer.program_name = "Neuer";
+    save(older);
+    save(newer);
+    const std::string bom_text =
+        "\xEF\xBB\xBF" + omek_core::protocol_file::write(stopped_run()).value();
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& entry, const std::string& bom_text);
+        const char* status;  // the status line after the file name and ": "
+    } cases[] = {
+        {"broken JSON",
+         [](const fs::path& entry, const std::string&) { std::ofstream(entry) << "{"; },
+         "JSON-Fehler: "},
+        {"byte-order mark",
+         [](const fs::path& entry, const std::string& text) {
+             std::ofstream(entry, std::ios::binary) << text;
+         },
+         "JSON-Fehler: "},
+        {"directory", [](const fs::path& entry, const std::string&) { fs::create_directory(entry); },
+         "IO-Fehler: Is a directory"},
+        {"dangling link",
+         [](const fs::path& entry, const std::string&) {
+             fs::create_symlink(entry.parent_path() / "weg", entry);
+         },
+         "IO-Fehler: No such file or directory"},
+    };
     make_controller(true);
-    ASSERT_EQ(protocols().size(), 1u);
-    std::ofstream(protocols_dir() / (omek_base::Uuid::new_v4().to_string() + ".json")) << "{";
-    globals().navigation.navigate(AppPage::Protocols);
-    EXPECT_TRUE(status_line().startsWith(QStringLiteral("Protokolle laden: JSON-Fehler: ")))
-        << status_line().toStdString();
-    EXPECT_EQ(globals().navigation.page(), AppPage::Protocols);  // the page changes all the same
-    EXPECT_EQ(protocols().size(), 1u);
+    for (const auto& c : cases) {
+        const fs::path entry = protocols_dir() / "vom Desktop.json";
+        c.plant(entry, bom_text);
+        globals().navigation.navigate(AppPage::Protocols);
+        EXPECT_TRUE(status_line().startsWith(
+            QStringLiteral("Protokolle laden: vom Desktop.json: ") + QString::fromUtf8(c.status)))
+            << c.name << ": " << status_line().toStdString();
+        EXPECT_EQ(globals().navigation.page(), AppPage::Protocols);
+        ASSERT_EQ(protocols().size(), 2u) << c.name;
+        EXPECT_EQ(protocols()[0].title, QStringLiteral("Neuer — abgebrochen")) << c.name;
+        EXPECT_EQ(protocols()[1].title, QStringLiteral("Glasur — abgebrochen")) << c.name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(entry))) << c.name;  // left alone
+        fs::remove(entry);
+        globals().navigation.navigate(AppPage::Protocols);
+        EXPECT_EQ(status_line(), QString()) << c.name;
+        EXPECT_EQ(protocols().size(), 2u) << c.name;
+    }
+}
+
+// The program list keeps skipping what it cannot read, without a word.
+TEST_F(Lists, AnUnreadableProgramFileIsSkippedSilently) {
+    store(omek_ui::app::example_program());
+    std::ofstream(programs_dir() / "kaputt.json") << "{";
+    fs::create_directory(programs_dir() / "ordner.json");
+    make_controller(true);
+    globals().navigation.navigate(AppPage::Programs);
+    EXPECT_EQ(status_line(), QString());
+    ASSERT_EQ(programs().size(), 1u);
+    EXPECT_EQ(programs()[0].name, QStringLiteral("Beispiel Glasur"));
 }
 
 TEST_F(Lists, AProgramListingThatFailsKeepsTheList) {

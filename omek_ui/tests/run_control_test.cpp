@@ -13,6 +13,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +35,14 @@ protected:
     omek_ui::RunView& view() { return globals().run_view; }
     RunnerState runner_state() { return controller_->state().borrow()->runner.state(); }
     omek_core::ProtocolRun only_protocol() {
-        const auto runs = omek_core::ProtocolStore{protocols_dir()}.list();
-        EXPECT_TRUE(runs.has_value());
-        EXPECT_EQ(runs->size(), 1u);
-        return runs->empty() ? omek_core::ProtocolRun{} : runs->front();
+        const auto listing = omek_core::ProtocolStore{protocols_dir()}.list();
+        EXPECT_TRUE(listing.has_value());
+        EXPECT_FALSE(listing->first_unreadable);
+        EXPECT_EQ(listing->runs.size(), 1u);
+        return listing->runs.empty() ? omek_core::ProtocolRun{} : listing->runs.front();
+    }
+    fs::path only_protocol_file() {
+        return protocols_dir() / (only_protocol().id.to_string() + ".json");
     }
 };
 
@@ -451,6 +457,125 @@ TEST_F(RunControl, AStartWhoseSecondProtocolSaveFailsIsShownAsARun) {
     // The first save went through: the run's protocol exists, without its first step yet.
     const auto run = only_protocol();
     EXPECT_EQ(run.events.size(), 1u);
+}
+
+// A directory planted at the run's protocol file makes its saves fail ("Is a directory")
+// until it is removed. The operator is told once, the firing goes on, and once the
+// obstacle is gone the tick writes the whole protocol, also after the run has ended and
+// after the run page was left.
+TEST_F(RunControl, AProtocolThatCannotBeSavedIsToldOnceAndWrittenLater) {
+    const QString failed = QStringLiteral("Protokoll speichern: IO-Fehler: Is a directory");
+    enum class End { Finished, Stopped, Left };
+    const struct {
+        const char* name;
+        End end;
+        ProtocolStatus status;
+        const char* last_event;
+    } cases[] = {
+        {"finished", End::Finished, ProtocolStatus::Finished, "finished"},
+        {"stopped", End::Stopped, ProtocolStatus::Aborted, "Vom Benutzer gestoppt"},
+        {"left through the menu", End::Left, ProtocolStatus::Aborted, "Beendet über Menü"},
+    };
+    settings_.sim_speed = 10.0;  // one simulated second per tick
+    omek_core::Program program = omek_core::Program::create("Kurz");
+    program.steps = {omek_test::start(), omek_test::heat_at(21.0, 600.0), omek_test::hold(1.0),
+                     omek_core::Step::end(omek_core::MarkerStep{.notify = false, .note = {}})};
+    const QString id = store(program);
+    make_controller(true);
+    for (const auto& c : cases) {
+        world_.now += std::chrono::hours(1);
+        globals().program_list.start(id);
+        ASSERT_EQ(runner_state(), RunnerState::Running) << c.name;
+        const omek_core::ProtocolRun started = controller_->state().borrow()->runner.protocol()->run;
+        const fs::path file = protocols_dir() / (started.id.to_string() + ".json");
+        fs::remove(file);
+        fs::create_directory(file);
+
+        controller_->tick();  // the start step completes; its save fails
+        EXPECT_EQ(status_line(), failed) << c.name;
+        globals().navigation.navigate(AppPage::Protocols);  // the run goes on off its page
+        globals().navigation.set_status_message(QString());
+        for (int i = 0; i < 20; ++i) controller_->tick();  // more step changes, all failing
+        EXPECT_EQ(status_line(), QString()) << c.name;  // told once
+        EXPECT_EQ(runner_state(), RunnerState::Running) << c.name;
+        EXPECT_EQ(controller_->state().borrow()->runner.step_index(), 2u) << c.name;
+        globals().navigation.navigate(AppPage::Run);
+
+        omek_core::ProtocolRun before_leaving;
+        switch (c.end) {
+            case End::Finished:
+                for (int i = 0; i < 100 && runner_state() == RunnerState::Running; ++i) {
+                    controller_->tick();
+                }
+                EXPECT_EQ(runner_state(), RunnerState::Finished) << c.name;
+                EXPECT_EQ(status_line(), QString()) << c.name;
+                break;
+            case End::Stopped:
+                view().abort();
+                EXPECT_EQ(status_line(), failed) << c.name;
+                EXPECT_EQ(view().state_text(), QStringLiteral("Abgebrochen")) << c.name;
+                break;
+            case End::Left:
+                before_leaving = controller_->state().borrow()->runner.protocol()->run;
+                view().finish();
+                EXPECT_EQ(globals().navigation.page(), AppPage::Menu) << c.name;
+                EXPECT_EQ(status_line(), failed) << c.name;
+                EXPECT_EQ(runner_state(), RunnerState::Idle) << c.name;
+                break;
+        }
+        const auto in_memory = controller_->state().borrow()->runner.protocol();
+        globals().navigation.navigate(AppPage::Menu);
+        EXPECT_TRUE(fs::is_directory(file)) << c.name;
+
+        fs::remove(file);  // the obstacle goes
+        controller_->tick();  // within a second of the last try: not yet
+        EXPECT_FALSE(fs::exists(file)) << c.name;
+        world_.now += std::chrono::seconds(1);
+        controller_->tick();
+        const auto stored = omek_core::ProtocolStore{protocols_dir()}.load(started.id);
+        ASSERT_TRUE(stored.has_value()) << c.name << ": " << stored.error().message();
+        EXPECT_EQ(stored->status, c.status) << c.name;
+        if (in_memory) {
+            EXPECT_EQ(*stored, in_memory->run) << c.name;
+        } else {
+            ASSERT_EQ(stored->events.size(), before_leaving.events.size() + 1) << c.name;
+            EXPECT_TRUE(std::equal(before_leaving.events.begin(), before_leaving.events.end(),
+                                   stored->events.begin()))
+                << c.name;
+        }
+        const auto& last = stored->events.back();
+        if (const auto* aborted = last.get_if<omek_core::ProtocolEvent::Aborted>()) {
+            EXPECT_EQ(aborted->reason, c.last_event) << c.name;
+        } else {
+            EXPECT_NE(last.get_if<omek_core::ProtocolEvent::Finished>(), nullptr) << c.name;
+        }
+        EXPECT_EQ(status_line(), QString()) << c.name;  // a successful save says nothing
+        if (runner_state() != RunnerState::Idle) view().finish();
+    }
+}
+
+// The same with a disk that takes no more: a file-size limit stops the save of the grown
+// protocol, and the tick writes it whole once the limit is lifted.
+TEST_F(RunControl, AFullDiskIsToldAndTheProtocolWrittenOnceThereIsRoom) {
+    settings_.sim_speed = 10.0;
+    const QString id = store(omek_ui::app::example_program());
+    make_controller(true);
+    globals().program_list.start(id);
+    view().confirm_ack();
+    const auto size_now = fs::file_size(only_protocol_file());
+    {
+        const omek_test::FileSizeLimit limit(size_now + 16);
+        for (int i = 0; i < 300 && runner_state() == RunnerState::Running; ++i) {
+            controller_->tick();
+        }
+    }
+    EXPECT_TRUE(status_line().startsWith(QStringLiteral("Protokoll speichern: IO-Fehler: ")))
+        << status_line().toStdString();
+    EXPECT_EQ(runner_state(), RunnerState::WaitingAck);  // the hold's confirmation
+    EXPECT_NE(only_protocol(), controller_->state().borrow()->runner.protocol()->run);
+    world_.now += std::chrono::seconds(1);
+    controller_->tick();
+    EXPECT_EQ(only_protocol(), controller_->state().borrow()->runner.protocol()->run);
 }
 
 TEST_F(RunControl, WithoutAWindowNothingHappens) {
