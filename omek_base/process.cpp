@@ -104,15 +104,17 @@ void wipe(std::string& text) {
     text.clear();
 }
 
-// Appends `bytes` to `out`. For a secret run the string never grows in place: the
-// contents move to a larger buffer and the old one is wiped before it is freed.
-void append(std::string& out, std::string_view bytes, bool secret) {
-    if (secret && out.size() + bytes.size() > out.capacity()) {
+// Appends `bytes` to `out`, which never holds more than `limit` bytes: its buffer doubles
+// up to the limit and no further. For a secret run the old buffer is wiped before it is
+// freed.
+void append(std::string& out, std::string_view bytes, std::size_t limit, bool secret) {
+    const std::size_t needed = out.size() + bytes.size();
+    if (needed > out.capacity()) {
         std::string grown;
-        grown.reserve(std::max(out.size() + bytes.size(), 2 * out.capacity()));
+        grown.reserve(std::min(std::max(needed, 2 * out.capacity()), limit));
         grown.append(out);
         out.swap(grown);
-        wipe(grown);
+        if (secret) wipe(grown);
     }
     out.append(bytes);
 }
@@ -160,7 +162,7 @@ void drain(Capture& capture, std::span<char> buffer, bool secret) {
         bytes = bytes.substr(0, capture.limit - text.size());
         capture.overflowed = true;
     }
-    append(text, bytes, secret);
+    append(text, bytes, capture.limit, secret);
     if (secret) ::explicit_bzero(buffer.data(), static_cast<std::size_t>(n));
     if (capture.overflowed) capture.fd.close();
 }
