@@ -3,13 +3,16 @@
 // reading it back gives the same record, and writing that again the same bytes. The
 // program and protocol readers read the text in one pass; for every text that is JSON
 // they must agree, record for record and error for error, with readers that build the
-// whole tree first, and no text that is not JSON may give a record.
+// whole tree first, and no text that is not JSON may give a record. The same texts go
+// through the credential mask of the deployment log: masking twice changes nothing, and no
+// address in a masked text keeps any user information other than "***".
 #include "fuzz/tree_readers.hpp"
 #include "omek_base/json.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 #include "omek_core/program_file.hpp"
 #include "omek_core/protocol_file.hpp"
 #include "omek_core/settings.hpp"
+#include "omek_deploy/command.hpp"
 #include "omek_deploy/versions.hpp"
 
 #include <cstddef>
@@ -120,6 +123,33 @@ void check_versions(std::string_view text) {
     require(omek_deploy::versions::write(*again) == written, "versions text is not stable");
 }
 
+bool is_scheme_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '+' || c == '-' || c == '.';
+}
+
+bool is_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void check_mask(std::string_view text) {
+    const std::string masked = omek_deploy::command::mask_credentials(text);
+    require(omek_deploy::command::mask_credentials(masked) == masked, "masking is not idempotent");
+    // Every "scheme://" of the masked text: what stands before the last "@" ahead of the
+    // next white space is "***", or nothing.
+    const std::string_view out(masked);
+    for (std::size_t separator = out.find("://"); separator != std::string_view::npos;
+         separator = out.find("://", separator + 1)) {
+        if (separator == 0 || !is_scheme_char(out[separator - 1])) continue;
+        const std::size_t start = separator + 3;
+        std::size_t end = start;
+        while (end < out.size() && !is_white_space(out[end])) ++end;
+        const std::size_t at = out.substr(start, end - start).rfind('@');
+        if (at == std::string_view::npos || at == 0) continue;
+        require(out.substr(start, at) == "***", "user information left unmasked");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,5 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_protocol(text, is_json);
     check_settings(text);
     check_versions(text);
+    check_mask(text);
     return 0;
 }

@@ -4,12 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -90,16 +94,80 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-// Reads what is there on `fd` into `out`; closes `fd` at end of file or on an error.
-void drain(Descriptor& fd, std::string& out) {
-    std::array<char, 65536> buffer;
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-    if (n > 0) {
-        out.append(buffer.data(), static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        fd.close();
-    }
+// The bytes of one read from a child's output.
+constexpr std::size_t kReadSize = 65536;
+
+// Overwrites all of `text`'s storage, its unused capacity too, and empties it.
+void wipe(std::string& text) {
+    text.resize(text.capacity());
+    ::explicit_bzero(text.data(), text.size());
+    text.clear();
 }
+
+// Appends `bytes` to `out`, which never holds more than `limit` bytes: its buffer doubles
+// up to the limit and no further. For a secret run the old buffer is wiped before it is
+// freed.
+void append(std::string& out, std::string_view bytes, std::size_t limit, bool secret) {
+    const std::size_t needed = out.size() + bytes.size();
+    if (needed > out.capacity()) {
+        std::string grown;
+        grown.reserve(std::min(std::max(needed, 2 * out.capacity()), limit));
+        grown.append(out);
+        out.swap(grown);
+        if (secret) wipe(grown);
+    }
+    out.append(bytes);
+}
+
+// One output pipe of the child and what the runner keeps of it.
+struct Capture {
+    Descriptor fd;
+    std::string* text = nullptr;
+    std::size_t limit = 0;
+    // True: past the limit only the last `limit` bytes are kept; false: the first ones,
+    // and `overflowed` is set.
+    bool keep_last = false;
+    bool overflowed = false;
+};
+
+// Reads what is there into the capture's text; closes the descriptor at end of file, on
+// an error and when the text has overflowed.
+void drain(Capture& capture, std::span<char> buffer, bool secret) {
+    const ssize_t n = ::read(capture.fd.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+        if (errno != EINTR && errno != EAGAIN) capture.fd.close();
+        return;
+    }
+    if (n == 0) {
+        capture.fd.close();
+        return;
+    }
+    std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+    std::string& text = *capture.text;
+    if (capture.keep_last) {
+        if (bytes.size() > capture.limit) bytes.remove_prefix(bytes.size() - capture.limit);
+        const std::size_t room = capture.limit - bytes.size();
+        if (text.size() > room) {
+            const std::size_t before = text.size();
+            text.erase(0, before - room);
+            if (secret) {
+                // The bytes moved down still stand behind the new end.
+                const std::size_t kept = text.size();
+                text.resize(before);
+                ::explicit_bzero(text.data() + kept, before - kept);
+                text.resize(kept);
+            }
+        }
+    } else if (text.size() + bytes.size() > capture.limit) {
+        bytes = bytes.substr(0, capture.limit - text.size());
+        capture.overflowed = true;
+    }
+    append(text, bytes, capture.limit, secret);
+    if (secret) ::explicit_bzero(buffer.data(), static_cast<std::size_t>(n));
+    if (capture.overflowed) capture.fd.close();
+}
+
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 // Writes as much of the rest of `input` as the pipe takes; closes `fd` when all is
 // written or the reader has gone (EPIPE) or any other error ends the feeding.
@@ -122,7 +190,15 @@ void feed(Descriptor& fd, std::string_view input, std::size_t& written) {
 
 std::expected<ProcessResult, IoError> run_process(std::string_view program,
                                                   std::span<const std::string> args,
-                                                  std::optional<std::string_view> input) {
+                                                  std::optional<std::string_view> input,
+                                                  const ProcessLimits& limits) {
+    // The argument vector holds C strings: a NUL byte would end one early, and the child
+    // would get another argument than the caller gave ("Home" for "Home\0evil").
+    if (holds_nul(program)) return std::unexpected(IoError("program name holds a NUL byte"));
+    for (const std::string& arg : args) {
+        if (holds_nul(arg)) return std::unexpected(IoError("argument holds a NUL byte"));
+    }
+
     ignore_sigpipe_once();
 
     auto out = make_pipe();
@@ -149,8 +225,10 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
     int prepared = ::posix_spawnattr_setsigmask(setup.attributes(), &empty);
     if (prepared == 0) prepared = ::posix_spawnattr_setsigdefault(setup.attributes(), &defaults);
     if (prepared == 0) {
-        prepared = ::posix_spawnattr_setflags(setup.attributes(),
-                                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A session of its own: no controlling terminal to prompt at, and a process group
+        // that an oversized output ends as a whole.
+        prepared = ::posix_spawnattr_setflags(
+            setup.attributes(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     }
     if (prepared == 0) {
         prepared = in ? ::posix_spawn_file_actions_adddup2(setup.actions(), in->read_end.get(),
@@ -194,20 +272,31 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
         feed_end = std::move(in->write_end);
     }
 
+    // What a program writes after reading a secret may repeat it.
+    const bool secret = input.has_value();
     ProcessResult result;
+    Capture output{.fd = std::move(out->read_end),
+                   .text = &result.standard_output,
+                   .limit = limits.standard_output};
+    Capture errors{.fd = std::move(err->read_end),
+                   .text = &result.standard_error,
+                   .limit = limits.standard_error,
+                   .keep_last = true};
+    const auto buffer = std::make_unique<char[]>(kReadSize);
+    const std::span<char> read_buffer(buffer.get(), kReadSize);
     std::size_t written = 0;
     if (feed_end.is_open() && input->empty()) feed_end.close();
-    while (out->read_end.is_open() || err->read_end.is_open() || feed_end.is_open()) {
+    while (output.fd.is_open() || errors.fd.is_open() || feed_end.is_open()) {
         std::array<pollfd, 3> fds{};
         nfds_t count = 0;
         int out_index = -1, err_index = -1, in_index = -1;
-        if (out->read_end.is_open()) {
+        if (output.fd.is_open()) {
             out_index = static_cast<int>(count);
-            fds[count++] = {out->read_end.get(), POLLIN, 0};
+            fds[count++] = {output.fd.get(), POLLIN, 0};
         }
-        if (err->read_end.is_open()) {
+        if (errors.fd.is_open()) {
             err_index = static_cast<int>(count);
-            fds[count++] = {err->read_end.get(), POLLIN, 0};
+            fds[count++] = {errors.fd.get(), POLLIN, 0};
         }
         if (feed_end.is_open()) {
             in_index = static_cast<int>(count);
@@ -218,12 +307,8 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
             // poll fails only for lack of memory; end the loop and let waitpid collect.
             break;
         }
-        if (out_index >= 0 && fds[out_index].revents != 0) {
-            drain(out->read_end, result.standard_output);
-        }
-        if (err_index >= 0 && fds[err_index].revents != 0) {
-            drain(err->read_end, result.standard_error);
-        }
+        if (out_index >= 0 && fds[out_index].revents != 0) drain(output, read_buffer, secret);
+        if (err_index >= 0 && fds[err_index].revents != 0) drain(errors, read_buffer, secret);
         if (in_index >= 0) {
             const short events = fds[in_index].revents;
             if (events & (POLLERR | POLLHUP | POLLNVAL)) {
@@ -232,21 +317,41 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
                 feed(feed_end, *input, written);
             }
         }
+        if (output.overflowed) {
+            // The child's group is its session (see above): whatever it started goes too.
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            break;
+        }
     }
-    out->read_end.close();
-    err->read_end.close();
+    output.fd.close();
+    errors.fd.close();
     feed_end.close();
+    if (secret) ::explicit_bzero(buffer.get(), kReadSize);
+    result.output_too_large = output.overflowed;
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return std::unexpected(system_error(errno));
+        if (errno != EINTR) {
+            if (secret) {
+                wipe(result.standard_output);
+                wipe(result.standard_error);
+            }
+            return std::unexpected(system_error(errno));
+        }
     }
     if (WIFEXITED(status)) {
         result.exit_code = WEXITSTATUS(status);
     } else {
         result.signal = WTERMSIG(status);
     }
-    return result;
+    std::expected<ProcessResult, IoError> finished(std::move(result));
+    if (secret) {
+        // A short text moved by copying its bytes out of the string itself.
+        wipe(result.standard_output);
+        wipe(result.standard_error);
+    }
+    return finished;
 }
 
 }  // namespace omek_base

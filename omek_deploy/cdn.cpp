@@ -74,6 +74,10 @@ std::expected<std::vector<CdnRelease>, DeployError> CdnClient::list_releases(
                                            "--max-time", "60", "--", address};
     auto finished = omek_base::run_process("curl", args, std::nullopt);
     if (!finished) return std::unexpected(DeployError::Spawn{"curl", finished.error()});
+    // A listing past the runner's limit is no listing of releases; curl has been ended.
+    if (finished->output_too_large) {
+        return std::unexpected(DeployError::UnexpectedOutput{"CDN-Listing"});
+    }
     if (!finished->succeeded()) {
         const std::string code = finished->exit_code ? std::to_string(*finished->exit_code) : "-1";
         return std::unexpected(DeployError::Failed{

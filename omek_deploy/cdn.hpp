@@ -41,7 +41,9 @@ struct CdnClient {
     // connect, 60 s in all; the address after "--", so no base is read as an option),
     // newest first; an empty list is no error. NotConfigured when
     // the base is blank or only slashes. curl failing to start is Spawn, failing is Failed
-    // with its exit code ("-1" for a signal) and its whole standard error.
+    // with its exit code ("-1" for a signal) and its standard error (the runner keeps its
+    // last omek_base::kStandardErrorLimit bytes). A listing longer than
+    // omek_base::kStandardOutputLimit ends curl and is UnexpectedOutput of "CDN-Listing".
     std::expected<std::vector<CdnRelease>, DeployError> list_releases(
         VersionTarget target, const Progress& progress) const;
 

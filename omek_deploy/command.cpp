@@ -74,16 +74,10 @@ bool is_scheme_char(char c) {
            c == '+' || c == '-' || c == '.';
 }
 
-// Where the host part of an address ends: at its path, query or fragment, or where the
-// text around it goes on (white space, quotes and brackets that messages put around it).
-bool ends_authority(char c) {
-    switch (c) {
-        case '/': case '?': case '#': case ' ': case '\t': case '\n': case '\r':
-        case '\'': case '"': case '<': case '>': case '`': case '(': case ')':
-            return true;
-        default:
-            return false;
-    }
+// Where an address ends in running text. A password may hold an unencoded "/", "?", "#"
+// or quote, so nothing but white space bounds the user information.
+bool ends_address(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 }  // namespace
@@ -108,7 +102,9 @@ std::string mask_credentials(std::string_view text) {
         search = start;
         if (separator == 0 || !is_scheme_char(text[separator - 1])) continue;
         std::size_t end = start;
-        while (end < text.size() && !ends_authority(text[end])) ++end;
+        while (end < text.size() && !ends_address(text[end])) ++end;
+        // The last "@" ends the user information: a second "scheme://user@" before it is
+        // part of what is masked, and the "***" left behind is masked as itself again.
         const std::size_t at = text.substr(start, end - start).rfind('@');
         if (at == std::string_view::npos || at == 0) continue;
         masked.append(text.substr(copied, start - copied));
@@ -134,6 +130,10 @@ std::expected<std::string, DeployError> run(std::string_view program,
 
     auto finished = omek_base::run_process(program, args, std::nullopt);
     if (!finished) return std::unexpected(DeployError::Spawn{std::string(program), finished.error()});
+    // No program of the services writes that much; what did is not the output asked for.
+    if (finished->output_too_large) {
+        return std::unexpected(DeployError::UnexpectedOutput{std::string(program)});
+    }
 
     if (finished->succeeded()) {
         const std::string output = omek_base::decode_utf8_lossy(finished->standard_output);

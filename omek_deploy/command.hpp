@@ -29,7 +29,8 @@ public:
     // Neither a release listing nor a repository is set for what was asked:
     // "Keine CDN- oder Repository-URL konfiguriert (deploy.json)".
     struct NotConfigured {};
-    // A branch name that may not reach git: "Ungültiger Branch-Name: " and the name.
+    // A branch name (or a revision holding a NUL byte) that may not reach git or nix:
+    // "Ungültiger Branch-Name: " and the name.
     struct InvalidBranch {
         std::string name;
     };
@@ -97,8 +98,10 @@ namespace omek_deploy::command {
 // both outputs captured, no time limit. Before the start it reports "$ ", the program, a
 // blank and the arguments joined by blanks, unquoted (credentials masked). A normal exit
 // with code 0 gives standard output, decoded as UTF-8 with U+FFFD for every ill-formed
-// sequence and trimmed of white space; standard error is then dropped. A failed start is
-// Spawn; any other end is Failed with the last 6 non-blank lines of standard error.
+// sequence and trimmed of white space; standard error is then dropped. A failed start (an
+// argument holding a NUL byte included) is Spawn; standard output beyond the runner's limit
+// (omek_base::kStandardOutputLimit) ends the program and is UnexpectedOutput of `program`;
+// any other end is Failed with the last 6 non-blank lines of standard error.
 std::expected<std::string, DeployError> run(std::string_view program,
                                             const std::vector<std::string>& args,
                                             const Progress& progress);
@@ -110,6 +113,10 @@ std::vector<std::string_view> tail(std::string_view text);
 // `text` with the user information of every address written "scheme://user[:password]@host"
 // replaced by "***" ("https://***@host/repo"): a token in a repository address must not
 // show in the versions log or in an error text. The programs still get the address whole.
+// The user information reaches from "://" (after a scheme character) to the last "@"
+// before the next white space, so a password holding "/", "?", "#" or another "://...@"
+// is masked whole; an address without user information stays as it is, and masking a
+// masked text changes nothing.
 std::string mask_credentials(std::string_view text);
 
 }  // namespace omek_deploy::command

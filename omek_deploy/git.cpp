@@ -69,7 +69,8 @@ std::expected<std::vector<Branch>, DeployError> GitMirror::branches(
 
 std::expected<std::vector<Commit>, DeployError> GitMirror::commits(
     std::string_view branch, const Progress& progress) const {
-    if (branch.empty() || branch.front() == '-') {
+    // A NUL byte would cut the name short on its way to git.
+    if (branch.empty() || branch.front() == '-' || branch.find('\0') != std::string_view::npos) {
         return std::unexpected(DeployError::InvalidBranch{std::string(branch)});
     }
     const std::uint64_t count = config.commit_limit == 0 ? 1 : config.commit_limit;

@@ -54,8 +54,9 @@ struct GitMirror {
     std::expected<std::vector<Branch>, DeployError> branches(const Progress& progress) const;
 
     // The newest commits of `branch`, at most commit_limit (at least 1) of them, newest
-    // first. An empty name or one beginning with "-" is InvalidBranch before git runs; the
-    // name is passed on untrimmed and always read as a revision.
+    // first. An empty name, one beginning with "-" or one holding a NUL byte is
+    // InvalidBranch before git runs; the name is passed on untrimmed and always read as a
+    // revision.
     std::expected<std::vector<Commit>, DeployError> commits(std::string_view branch,
                                                             const Progress& progress) const;
 };

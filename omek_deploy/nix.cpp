@@ -34,9 +34,11 @@ std::optional<VersionTarget> version_target_from_key(std::string_view key) {
 
 namespace {
 
-// systemctl would read a name beginning with "-" as one of its options.
+// systemctl would read a name beginning with "-" as one of its options, and a NUL byte
+// would cut it short.
 std::expected<void, DeployError> check_service_name(const DeployConfig& config) {
-    if (config.service_name.starts_with('-')) {
+    if (config.service_name.starts_with('-') ||
+        config.service_name.find('\0') != std::string::npos) {
         return std::unexpected(DeployError::InvalidService{config.service_name});
     }
     return {};
@@ -64,6 +66,11 @@ std::expected<void, DeployError> NixActivator::switch_version(VersionTarget targ
                                                               std::string_view revision,
                                                               const Progress& progress) const {
     if (!config.is_configured()) return std::unexpected(DeployError::NotConfigured{});
+    // The revision comes from the branch's listing; a NUL byte in it would cut the flake
+    // reference short, so it is refused as the listing's names are.
+    if (revision.find('\0') != std::string_view::npos) {
+        return std::unexpected(DeployError::InvalidBranch{std::string(revision)});
+    }
 
     if (target == VersionTarget::System) {
         report(progress, "Systemkonfiguration wird aktiviert …");

@@ -40,14 +40,15 @@ struct NixActivator {
     // Both builds end with "--max-jobs 0" when download_only is set. The service is not
     // restarted here: the new version is recorded first, then restart_service runs, so the
     // restarted program finds its own record. The first failing step ends the switch.
-    // NotConfigured when no source is set, before anything is reported; for App a
-    // service_name beginning with "-" is InvalidService before the first step.
+    // NotConfigured when no source is set, before anything is reported; then a revision
+    // holding a NUL byte is InvalidBranch with the revision, and for App a service_name
+    // beginning with "-" or holding a NUL byte is InvalidService, before the first step.
     std::expected<void, DeployError> switch_version(VersionTarget target,
                                                     std::string_view revision,
                                                     const Progress& progress) const;
 
-    // "systemctl restart <service_name>"; a name beginning with "-" is InvalidService and
-    // nothing runs.
+    // "systemctl restart <service_name>"; a name beginning with "-" or holding a NUL byte
+    // is InvalidService and nothing runs.
     std::expected<void, DeployError> restart_service(const Progress& progress) const;
 };
 

@@ -80,12 +80,15 @@ std::expected<std::string, NetError> run(std::span<const std::string> args,
     auto result = omek_base::run_process("nmcli", args, input);
     if (!result) return std::unexpected(NetError::Spawn{result.error()});
     std::expected<std::string, NetError> outcome;
-    if (result->succeeded()) {
+    if (result->succeeded() && !result->output_too_large) {
         outcome = omek_base::decode_utf8_lossy(result->standard_output);
     } else {
         std::vector<std::string> secrets = secret_parts(input);
         outcome = std::unexpected(NetError::Failed{
-            .code = result->exit_code ? std::to_string(*result->exit_code) : "Signal",
+            // Past its output limit the tool was ended by the runner, whatever it did then.
+            .code = result->exit_code && !result->output_too_large
+                        ? std::to_string(*result->exit_code)
+                        : "Signal",
             .detail = failure_detail(result->standard_error, secrets),
         });
         for (std::string& secret : secrets) wipe(secret);

@@ -35,7 +35,7 @@ public:
         // unchanged; empty when there is none.
         std::string detail;
     };
-    // A network name that begins with "-": "Ungültiger Netzwerkname".
+    // A network name that begins with "-" or holds a NUL byte: "Ungültiger Netzwerkname".
     struct InvalidSsid {};
     // A network name that is empty or white space only: "Kein Netzwerk ausgewählt".
     struct EmptySsid {};
@@ -67,7 +67,9 @@ private:
 //
 // Success (exit code 0): the whole standard output, decoded as UTF-8 with U+FFFD for
 // ill-formed bytes, neither trimmed nor split; standard error is ignored. Otherwise
-// NetError::Failed, or NetError::Spawn when the tool cannot be started.
+// NetError::Failed, or NetError::Spawn when the tool cannot be started (or an argument
+// holds a NUL byte). Standard output beyond omek_base::kStandardOutputLimit ends the tool
+// and is NetError::Failed with the code "Signal".
 std::expected<std::string, NetError> run(std::span<const std::string> args,
                                          std::optional<std::string_view> input = std::nullopt);
 

@@ -27,7 +27,11 @@ std::uint8_t signal_value(std::string_view field) {
 
 std::expected<void, NetError> check_name(std::string_view name) {
     if (omek_base::is_blank(name)) return std::unexpected(NetError::EmptySsid{});
-    if (name.starts_with('-')) return std::unexpected(NetError::InvalidSsid{});
+    // A NUL byte would cut the name short on its way to the tool: "Home\0x" would address
+    // the connection "Home".
+    if (name.starts_with('-') || name.find('\0') != std::string_view::npos) {
+        return std::unexpected(NetError::InvalidSsid{});
+    }
     return {};
 }
 

@@ -47,8 +47,9 @@ std::vector<WifiNetwork> parse_networks(std::string_view output,
                                         std::span<const std::string> saved_names);
 
 // Names given by the caller go to nmcli unchanged as one argument each. Names that are
-// blank (NetError::EmptySsid) or begin with "-" (NetError::InvalidSsid, so that no name can
-// be taken for an option) are refused before any run. Every operation blocks until its
+// blank (NetError::EmptySsid), begin with "-" (NetError::InvalidSsid, so that no name can
+// be taken for an option) or hold a NUL byte (NetError::InvalidSsid, so that no name is cut
+// short into another) are refused before any run. Every operation blocks until its
 // runs have ended; the first failing run ends it with that run's error.
 class WifiManager {
 public:

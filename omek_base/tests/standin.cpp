@@ -102,6 +102,7 @@ Call record_call(const fs::path& dir, const std::string& program, int argc, char
         args.push_back('\0');
     }
     write_file(call.record / "args", args);
+    write_file(call.record / "session", std::to_string(::getsid(0)));
     // Written last: a call counts once its program file is there.
     write_file(call.record / "program", program);
     ::close(lock);

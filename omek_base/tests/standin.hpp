@@ -44,6 +44,7 @@
 //       args                           the arguments after the name, each ended by a NUL
 //       stdin                          the whole standard input (absent when not read)
 //       stdin-null                     present when standard input was the null device
+//       session                        the session id of the stand-in's process, in decimal
 //
 // A call without a reply fails with exit code 97 and a line on standard error, so a test
 // never passes through a call it did not expect.
@@ -67,6 +68,7 @@ struct StandinCall {
     std::vector<std::string> args;     // after the program name
     std::optional<std::string> input;  // the whole standard input; nullopt when not read
     bool input_was_null_device = false;  // an empty pipe reads as "" too; this tells them apart
+    long session = 0;                    // the session id the stand-in ran in
 };
 
 // Where the stand-ins' directory goes on PATH.
@@ -141,6 +143,7 @@ public:
                 call.input = file_contents(record / "stdin");
             }
             call.input_was_null_device = std::filesystem::exists(record / "stdin-null");
+            call.session = std::strtol(file_contents(record / "session").c_str(), nullptr, 10);
             calls.push_back(std::move(call));
         }
         return calls;

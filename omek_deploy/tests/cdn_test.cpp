@@ -200,6 +200,18 @@ TEST_F(Listing, NotFoundIsCurlsCodeWithItsWholeErrorOutput) {
     EXPECT_EQ(progress.lines.size(), 1u);
 }
 
+TEST_F(Listing, AHugeListingEndsCurlAsUnexpectedOutput) {
+    // A hundred megabytes of line feeds: past the runner's limit curl is ended and nothing
+    // of it is split or parsed.
+    server_.reply({.body = std::string(std::size_t{100} << 20, '\n')});
+    config_.cdn_base = server_.base_url();
+    Recorder progress;
+    const auto releases = CdnClient{config_}.list_releases(VersionTarget::App, progress.callback());
+    ASSERT_FALSE(releases.has_value());
+    EXPECT_EQ(releases.error().message(), "Unerwartete Ausgabe von CDN-Listing");
+    EXPECT_EQ(progress.lines, (Lines{"CDN-Listing (Anwendung): " + server_.base_url() + "/?ls=t"}));
+}
+
 TEST_F(Listing, ABlankBaseOrOneOfSlashesRunsNothing) {
     for (VersionTarget target : {VersionTarget::App, VersionTarget::System}) {
         for (const char* base : {"", "  ", "/", " /// "}) {

@@ -98,6 +98,23 @@ TEST(CommandRun, AMissingProgramIsReportedAfterItsLine) {
                   std::system_category().message(ENOENT));
 }
 
+TEST(CommandRun, AnOutputPastTheLimitIsUnexpectedOutputOfTheProgram) {
+    Recorder progress;
+    const auto result = run_shell("head -c 104857600 /dev/zero; sleep 600", progress);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "Unerwartete Ausgabe von sh");
+}
+
+TEST(CommandRun, AnArgumentHoldingANulByteStartsNothing) {
+    using namespace std::string_literals;
+    Recorder progress;
+    const auto result = run_shell("exit 0", progress, {"a\0b"s});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "sh konnte nicht gestartet werden: argument holds a NUL byte");
+    EXPECT_EQ(progress.lines.size(), 1u);
+}
+
 TEST(CommandRun, StandardInputIsTheNullDevice) {
     Recorder progress;
     // An empty pipe would read as nothing too; the link names what descriptor 0 is.
@@ -170,8 +187,17 @@ TEST(MaskCredentials, HidesTheUserInformationOfAddresses) {
         {"git+https://u:p@host/r/", "git+https://***@host/r/"},
         {"ssh://git@host:22/repo", "ssh://***@host:22/repo"},
         {"'https://a:b@h/x' and 'http://c@d'", "'https://***@h/x' and 'http://***@d'"},
-        {"https://host/path@not-user", "https://host/path@not-user"},
-        {"https://host?q=a@b", "https://host?q=a@b"},
+        // Up to the last "@" before white space: an unencoded "/", "?" or "#" may be part
+        // of a password, and a path holding "@" is masked rather than a password shown.
+        {"https://user:pa/ss@host/repo", "https://***@host/repo"},
+        {"https://u:p?w@host/r", "https://***@host/r"},
+        {"https://u:p#w@host/r", "https://***@host/r"},
+        {"https://host/path@not-user", "https://***@not-user"},
+        {"https://host?q=a@b", "https://***@b"},
+        {"https://a:b@s://tok@h/x", "https://***@h/x"},
+        {"https://a:b@h/x https://c:d@h/y", "https://***@h/x https://***@h/y"},
+        {"git: 'https://u:p@h/r/' nicht gefunden", "git: 'https://***@h/r/' nicht gefunden"},
+        {"x://a\tb://c@d\ne://f@g", "x://a\tb://***@d\ne://***@g"},
         {"mail anna@host.example", "mail anna@host.example"},
         {"https://@host", "https://@host"},
         {"://u:p@host", "://u:p@host"},
@@ -179,7 +205,9 @@ TEST(MaskCredentials, HidesTheUserInformationOfAddresses) {
         {"https://***@host", "https://***@host"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(omek_deploy::command::mask_credentials(c.text), c.masked) << c.text;
+        const std::string masked = omek_deploy::command::mask_credentials(c.text);
+        EXPECT_EQ(masked, c.masked) << c.text;
+        EXPECT_EQ(omek_deploy::command::mask_credentials(masked), masked) << c.text;
     }
 }
 

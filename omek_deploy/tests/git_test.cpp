@@ -154,7 +154,8 @@ TEST_F(Mirror, ASubjectHoldingTheSeparatorFailsTheWholeListing) {
 }
 
 TEST_F(Mirror, RefusedBranchNamesRunNothing) {
-    for (const std::string name : {"", "-x", "--all", "-"}) {
+    using namespace std::string_literals;
+    for (const std::string& name : {""s, "-x"s, "--all"s, "-"s, "main\0--all"s, "\0"s}) {
         Recorder progress;
         const auto commits = GitMirror{config_}.commits(name, progress.callback());
         ASSERT_FALSE(commits.has_value()) << name;

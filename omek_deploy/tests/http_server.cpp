@@ -135,11 +135,13 @@ void HttpServer::answer(int connection) {
             replies_.pop_front();
         }
     }
-    std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                           reason(reply.status) + "\r\nContent-Type: " + reply.content_type +
-                           "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                           "\r\nConnection: close\r\n\r\n" + reply.body;
-    send_all(connection, response);
+    // The body goes out as it is: a test may send one of a hundred megabytes.
+    const std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                             reason(reply.status) + "\r\nContent-Type: " + reply.content_type +
+                             "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                             "\r\nConnection: close\r\n\r\n";
+    send_all(connection, head);
+    send_all(connection, reply.body);
 }
 
 }  // namespace omek_test

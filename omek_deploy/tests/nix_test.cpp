@@ -194,6 +194,27 @@ TEST_F(Activation, AServiceNameLikeAnOptionIsRefusedBeforeTheFirstStep) {
     EXPECT_TRUE(NixActivator{config_}.switch_version(VersionTarget::System, "abc123", {}));
 }
 
+TEST_F(Activation, NulBytesInRevisionOrServiceNameAreRefusedBeforeTheFirstStep) {
+    using namespace std::string_literals;
+    const std::string revision = "abc123\0--impure"s;
+    for (VersionTarget target : {VersionTarget::App, VersionTarget::System}) {
+        const auto switched =
+            NixActivator{config_}.switch_version(target, revision, progress_.callback());
+        ASSERT_FALSE(switched.has_value());
+        EXPECT_EQ(switched.error().message(), "Ungültiger Branch-Name: " + revision);
+    }
+    config_.service_name = "omek\0.service"s;
+    const auto switched =
+        NixActivator{config_}.switch_version(VersionTarget::App, "abc123", progress_.callback());
+    ASSERT_FALSE(switched.has_value());
+    EXPECT_EQ(switched.error().message(), "Ungültiger Dienstname: " + config_.service_name);
+    const auto restarted = NixActivator{config_}.restart_service(progress_.callback());
+    ASSERT_FALSE(restarted.has_value());
+    EXPECT_EQ(restarted.error().message(), "Ungültiger Dienstname: " + config_.service_name);
+    EXPECT_TRUE(progress_.lines.empty());
+    EXPECT_TRUE(standins_.calls().empty());
+}
+
 TEST_F(Activation, AFailingRestartIsItsResult) {
     config_.service_name = "kiln ui.service";
     standins_.reply("systemctl", {.standard_error = "Failed to restart\n", .exit_code = 5});

@@ -1,5 +1,7 @@
 #include "omek_net/nmcli.hpp"
 
+#include "omek_base/process.hpp"
+
 #include "omek_base/tests/standin.hpp"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,13 @@ TEST_F(NmcliRun, WithoutTheToolOnPathTheRunCannotStart) {
               std::error_code(ENOENT, std::system_category()));
     EXPECT_EQ(error.message(),
               "nmcli ist nicht verfügbar: " + std::system_category().message(ENOENT));
+}
+
+TEST_F(NmcliRun, AnOutputPastTheLimitEndsTheToolAsASignal) {
+    standins.reply("nmcli", {.standard_output = std::string(omek_base::kStandardOutputLimit + 1, 'x'),
+                             .standard_error = "last words\n"});
+    const NetError error = failure(Args{"-t", "-f", "NAME", "connection", "show"});
+    EXPECT_EQ(failed(error).code, "Signal");
 }
 
 TEST(NetErrorText, RefusedNames) {

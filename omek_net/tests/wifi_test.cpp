@@ -217,13 +217,16 @@ TEST_F(Manager, RunsTheToolWithTheseCommandLines) {
     }
 }
 
-TEST_F(Manager, RefusesBlankNamesAndNamesBeginningWithADashBeforeAnyRun) {
+TEST_F(Manager, RefusesBlankNamesAndNamesBeginningWithADashOrHoldingNulBeforeAnyRun) {
+    using namespace std::string_literals;
     const struct {
         std::string name;
         bool empty;  // else invalid
     } cases[] = {
         {"", true},    {"   ", true},    {"\t\u00A0", true},
         {"-x", false}, {"--ask", false}, {"-", false},
+        // Cut at the NUL byte, the name would address another connection.
+        {"Home\0evil"s, false}, {"\0"s, false}, {" \0"s, false},
     };
     standins.default_reply("nmcli", {});
     for (const auto& c : cases) {
