@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickWindow>
+#include <QSurfaceFormat>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlextensionplugin.h>
@@ -98,6 +99,15 @@ std::expected<std::shared_ptr<AppWindow>, WindowError> AppWindow::create() {
         delete root;
         return std::unexpected(WindowError{"AppWindow.qml: Das oberste Element ist kein Fenster"});
     }
+    // The curves of the temperature graph are smooth on the hardware renderers only by
+    // multisampling. The window's own buffer is multisampled rather than a layer given to
+    // each curve or to the plot: on the run page those layers held more memory (a
+    // multisampled colour and depth buffer each, plus the resolved texture) than the whole
+    // window's multisampling costs, and the menu's memory differs little. The software
+    // renderer ignores the sample count; it paints the curves smooth itself.
+    QSurfaceFormat format = window->format();
+    format.setSamples(4);
+    window->setFormat(format);
     app_window->window_.reset(window);
     return app_window;
 }
