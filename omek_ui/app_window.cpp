@@ -101,10 +101,10 @@ std::expected<std::shared_ptr<AppWindow>, WindowError> AppWindow::create() {
     }
     // The curves of the temperature graph are smooth on the hardware renderers only by
     // multisampling. The window's own buffer is multisampled rather than a layer given to
-    // each curve or to the plot: on the run page those layers held more memory (a
-    // multisampled colour and depth buffer each, plus the resolved texture) than the whole
-    // window's multisampling costs, and the menu's memory differs little. The software
-    // renderer ignores the sample count; it paints the curves smooth itself.
+    // each curve: with Mesa's GL the two layers (a multisampled colour and depth buffer
+    // each, and the resolved texture) held more memory on the run page than the window's
+    // multisampled buffer does, and the run page then needs barely more than the menu. The
+    // software renderer ignores the sample count; it paints the curves smooth itself.
     QSurfaceFormat format = window->format();
     format.setSamples(4);
     window->setFormat(format);
