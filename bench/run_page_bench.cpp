@@ -99,6 +99,17 @@ void wait_until_exposed(QQuickWindow& window) {
     }
 }
 
+// The program's main window at the design size, shown; nullptr when it did not start.
+std::shared_ptr<AppWindow> shown_main_window() {
+    application();
+    auto created = AppWindow::create();
+    if (!created) return nullptr;
+    std::shared_ptr<AppWindow> window = std::move(*created);
+    window->window()->resize(1024, 800);
+    window->window()->show();
+    return window;
+}
+
 // The main window on the run page with a controller whose runner is `minutes` into the long
 // firing. The controller's timer is not started: the benchmark drives the ticks, and the
 // controller's monotonic clock, which paces the status bar, moves one tick interval per
@@ -230,15 +241,11 @@ PrivateMemory private_memory() {
 // stays in memory after it is left, so this runs first in its process (the first benchmark
 // of this file, or alone with --benchmark_filter=BM_RunPageMemory).
 void BM_RunPageMemory(benchmark::State& state) {
-    application();
-    auto created = AppWindow::create();
-    if (!created) {
+    std::shared_ptr<AppWindow> window = shown_main_window();
+    if (!window) {
         state.SkipWithError("the window did not start");
         return;
     }
-    std::shared_ptr<AppWindow> window = std::move(*created);
-    window->window()->resize(1024, 800);
-    window->window()->show();
     wait_until_exposed(*window->window());
     omek_bench::ScratchRoot root;
     omek_core::AppSettings settings;
@@ -402,15 +409,11 @@ BENCHMARK(BM_RunPageRealTick)
 // runs it: every tick refreshes the page with unchanged values. Runs the event loop for
 // five seconds and reports the process's CPU time as a share of the wall time.
 void BM_RunPageIdleAfterFinish(benchmark::State& state) {
-    application();
-    auto created = AppWindow::create();
-    if (!created) {
+    std::shared_ptr<AppWindow> window = shown_main_window();
+    if (!window) {
         state.SkipWithError("the window did not start");
         return;
     }
-    std::shared_ptr<AppWindow> window = std::move(*created);
-    window->window()->resize(1024, 800);
-    window->window()->show();
     std::atomic<int> frames = 0;  // swapped on the render thread where there is one
     QObject::connect(window->window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     omek_bench::ScratchRoot root;
