@@ -15,15 +15,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QObject>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +131,60 @@ void BM_RefreshProtocols(benchmark::State& state) {
     state.counters["row_changes"] = static_cast<double>(model_signals.row_changes);
 }
 BENCHMARK(BM_RefreshProtocols)->Unit(benchmark::kMillisecond);
+
+// The process's resident size from /proc/self/statm, in MB.
+double resident_mb() {
+    std::ifstream statm("/proc/self/statm");
+    double total_pages = 0.0;
+    double resident_pages = 0.0;
+    statm >> total_pages >> resident_pages;
+    return resident_pages * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The resident size after the protocol page's listing of `protocols` stored ten-hour
+// firings (about 44 KB each), once the event loop has run: resident_mb, and before the
+// loop ran, with the records read freed but not yet handed back, unreleased_mb. Run each
+// size in a process of its own (--benchmark_filter=BM_ProtocolListResident/protocols:50);
+// in one process the larger listing's pages stay with the next.
+void BM_ProtocolListResident(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "omek_bench";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: tearing Qt down during static destruction is not safe.
+    static QCoreApplication* app = QCoreApplication::instance() != nullptr
+                                       ? nullptr
+                                       : new QCoreApplication(argc, argv);
+    (void)app;
+    const auto protocols = static_cast<int>(state.range(0));
+    const ScratchRoot root;
+    {
+        const omek_core::ProtocolStore store{omek_core::storage::protocols_dir(root.path())};
+        for (int i = 0; i < protocols; ++i) (void)store.save(ten_hour_protocol(i));
+    }
+    Bench bench(root.path());
+    double unreleased = 0.0;
+    double resident = 0.0;
+    for (auto _ : state) {
+        bench.controller->refresh_protocols();
+        unreleased = resident_mb();
+        QCoreApplication::processEvents();
+        resident = resident_mb();
+    }
+    if (bench.window->globals().protocol_view.protocols().size() != std::size_t(protocols)) {
+        state.SkipWithError("the protocols were not listed");
+        return;
+    }
+    state.counters["unreleased_mb"] = unreleased;
+    state.counters["resident_mb"] = resident;
+    state.counters["stored_mb"] =
+        static_cast<double>(stored_bytes(omek_core::storage::protocols_dir(root.path()))) / 1e6;
+}
+BENCHMARK(BM_ProtocolListResident)
+    ->ArgName("protocols")
+    ->Arg(50)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The store's listing alone, to tell the reader's share of the refresh from the list's.
 void BM_ProtocolStoreList(benchmark::State& state) {

@@ -1,9 +1,11 @@
-// The run page in an offscreen window: what one tick of a long firing costs the UI thread,
-// and what the page costs while nothing changes.
+// The run page in the program's main window: what one tick of a long firing costs the UI
+// thread, what the page costs while nothing changes, and the private memory the page holds
+// beside the main menu's.
 //
-// The window is the program's main window with the software renderer, offscreen, as on a
-// board without a display server; a frame is rendered when the window has something new to
-// show, exactly as the event loop would render it.
+// By default the window is offscreen with the software renderer, as on a board without a
+// display server. Given a display platform (QT_QPA_PLATFORM=xcb, under xvfb-run) it takes
+// the renderer the program takes there, OpenGL. A frame is rendered when the window has
+// something new to show, exactly as the event loop would render it.
 
 #include "bench/long_firing.hpp"
 #include "omek_core/profile.hpp"
@@ -22,14 +24,20 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,11 +49,14 @@ using omek_ui::AppPage;
 using omek_ui::AppWindow;
 
 QGuiApplication& application() {
-    // Offscreen with the software renderer unless the caller chose otherwise. An update
-    // request is delivered at once rather than after Qt's idle delay of 5 ms, which would
-    // otherwise count as part of every frame.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_QUICK_BACKEND", "software", 0);
+    // Offscreen with the software renderer unless the caller chose a platform or a
+    // renderer; on a display the program's default renderer. An update request is delivered
+    // at once rather than after Qt's idle delay of 5 ms, which would otherwise count as part
+    // of every frame.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QUICK_BACKEND", "software", 0);
+    }
     setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
     static int argc = 1;
     static char name[] = "omek_ui_bench";
@@ -68,8 +79,41 @@ void run_event_loop(std::chrono::milliseconds duration) {
     loop.exec();
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The renderer the window draws with, as the benchmarks' label.
+const char* renderer_name(QQuickWindow& window) {
+    switch (window.rendererInterface()->graphicsApi()) {
+        case QSGRendererInterface::Software: return "software";
+        case QSGRendererInterface::OpenGL: return "opengl";
+        default: return "other";
+    }
+}
+
+// Processes events until `window` is on the screen, for at most five seconds.
+void wait_until_exposed(QQuickWindow& window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isExposed() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+// The program's main window at the design size, shown; nullptr when it did not start.
+std::shared_ptr<AppWindow> shown_main_window() {
+    application();
+    auto created = AppWindow::create();
+    if (!created) return nullptr;
+    std::shared_ptr<AppWindow> window = std::move(*created);
+    window->window()->resize(1024, 800);
+    window->window()->show();
+    return window;
+}
+
 // The main window on the run page with a controller whose runner is `minutes` into the long
-// firing. The controller's timer is not started: the benchmark drives the ticks.
+// firing. The controller's timer is not started: the benchmark drives the ticks, and the
+// controller's monotonic clock, which paces the status bar, moves one tick interval per
+// tick().
 class RunPageFixture {
 public:
     explicit RunPageFixture(double minutes) {
@@ -79,12 +123,19 @@ public:
         window_ = std::move(*created);
         window_->window()->resize(1024, 800);
         window_->window()->show();
-        QObject::connect(window_->window(), &QQuickWindow::frameSwapped,
-                         [this] { ++frames_; });
+        // Swapped on the render thread where the renderer has one.
+        QObject::connect(window_->window(), &QQuickWindow::frameSwapped, [this] {
+            last_frame_ns_ = Clock::now().time_since_epoch().count();
+            ++frames_;
+        });
+        wait_until_exposed(*window_->window());
         omek_core::AppSettings settings;
         settings.data_root = root_.path();
+        omek_ui::bridge::Environment environment = omek_ui::bridge::Environment::system();
+        environment.monotonic_now = [this] { return clock_; };
         controller_ = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*window_),
-                                                            settings, omek_deploy::DeployConfig{});
+                                                            settings, omek_deploy::DeployConfig{},
+                                                            std::move(environment));
         {
             auto state = controller_->state().borrow_mut();
             ok_ = omek_bench::run_long_firing(state->runner, minutes / 60.0) &&
@@ -96,6 +147,7 @@ public:
     }
 
     bool ok() const { return ok_ && window_ != nullptr; }
+    const char* renderer() const { return renderer_name(*window_->window()); }
 
     // Advances the run by one tick's simulated time, as the timer does before it refreshes
     // the page.
@@ -106,6 +158,13 @@ public:
 
     void update_run_view() { controller_->update_run_view(window_->port()); }
 
+    // The controller's own tick, one tick interval after the last one: scale, status bar
+    // (once a second), workers, the runner and the run page.
+    void tick() {
+        clock_ += omek_ui::bridge::kTickInterval;
+        controller_->tick();
+    }
+
     // Processes events until the window has rendered the frame that the last change asked
     // for; returns at once when nothing changed on the screen.
     void render() {
@@ -114,10 +173,28 @@ public:
         if (frames_ != before || !window_->window()->isExposed()) return;
         QEventLoop loop;
         const auto swapped = QObject::connect(window_->window(), &QQuickWindow::frameSwapped,
-                                              &loop, &QEventLoop::quit);
+                                              &loop, &QEventLoop::quit, Qt::QueuedConnection);
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
         QObject::disconnect(swapped);
+    }
+
+    // Runs the event loop until no frame has been swapped for `quiet` after `since` or after
+    // the last frame; returns the moment the last frame was swapped, or `since` when none
+    // came.
+    Clock::time_point render_until_idle(Clock::time_point since, std::chrono::milliseconds quiet) {
+        const auto last_activity = [&] {
+            return std::max(since, Clock::time_point(Clock::duration(last_frame_ns_.load())));
+        };
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (Clock::now() - last_activity() >= quiet) loop.quit();
+        });
+        poll.start();
+        loop.exec();
+        return last_activity();
     }
 
     omek_core::RunnerSnapshot snapshot() const {
@@ -128,11 +205,76 @@ public:
 
 private:
     omek_bench::ScratchRoot root_;
+    Clock::time_point clock_ = Clock::now();
     std::shared_ptr<AppWindow> window_;
     std::shared_ptr<omek_ui::bridge::UiController> controller_;
-    int frames_ = 0;
+    std::atomic<int> frames_ = 0;
+    std::atomic<Clock::rep> last_frame_ns_ = 0;
     bool ok_ = false;
 };
+
+// Private and anonymous memory of the process, from /proc/self/smaps_rollup, in MB. The
+// private pages are the written ones: clean private pages are file pages that only this
+// process happens to map.
+struct PrivateMemory {
+    double private_mb = 0.0;    // Private_Dirty
+    double anonymous_mb = 0.0;  // Anonymous
+};
+
+PrivateMemory private_memory() {
+    PrivateMemory memory;
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        double kb = 0.0;
+        fields >> key >> kb;
+        if (key == "Private_Dirty:") memory.private_mb = kb / 1024.0;
+        if (key == "Anonymous:") memory.anonymous_mb = kb / 1024.0;
+    }
+    return memory;
+}
+
+// The private memory of the program on the main menu and then on the run page in hour 30
+// of the long firing, with the controller's timer running as in the program. The run page
+// stays in memory after it is left, so this runs first in its process (the first benchmark
+// of this file, or alone with --benchmark_filter=BM_RunPageMemory).
+void BM_RunPageMemory(benchmark::State& state) {
+    std::shared_ptr<AppWindow> window = shown_main_window();
+    if (!window) {
+        state.SkipWithError("the window did not start");
+        return;
+    }
+    wait_until_exposed(*window->window());
+    omek_bench::ScratchRoot root;
+    omek_core::AppSettings settings;
+    settings.data_root = root.path();
+    auto controller = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*window),
+                                                            settings, omek_deploy::DeployConfig{});
+    controller->install();
+    run_event_loop(std::chrono::seconds(3));
+    const PrivateMemory menu = private_memory();
+    {
+        auto cell = controller->state().borrow_mut();
+        if (!omek_bench::run_long_firing(cell->runner, 1785.0 / 60.0) ||
+            cell->runner.state() != RunnerState::Running) {
+            state.SkipWithError("the firing did not run");
+            return;
+        }
+    }
+    window->globals().navigation.set_page(AppPage::Run);
+    controller->update_run_view(window->port());
+    for (auto _ : state) run_event_loop(std::chrono::seconds(3));
+    const PrivateMemory run = private_memory();
+    state.counters["menu_private_mb"] = menu.private_mb;
+    state.counters["menu_anon_mb"] = menu.anonymous_mb;
+    state.counters["run_private_mb"] = run.private_mb;
+    state.counters["run_anon_mb"] = run.anonymous_mb;
+    state.counters["run_over_menu"] = run.private_mb / menu.private_mb;
+    state.SetLabel(renderer_name(*window->window()));
+}
+BENCHMARK(BM_RunPageMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Runs the benchmark's iterations as ticks of `page`: each advances the run (not timed),
 // then `refresh` refreshes the page and the window renders the frame that causes. The
@@ -223,20 +365,56 @@ BENCHMARK(BM_RunPageTickDenseCurve)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The controller's whole tick in hour 30 of the long firing, as its timer runs it: the
+// runner's step, the status bar's refresh (every tenth tick), the run page's refresh, and
+// then every frame the window renders until it is idle (no frame for 50 ms; that wait is
+// not timed). The iteration's time runs from the tick's start to the last frame swapped;
+// tick_ms is the tick alone, frames the frames per tick.
+void BM_RunPageRealTick(benchmark::State& state) {
+    RunPageFixture page(static_cast<double>(state.range(0)));
+    if (!page.ok()) {
+        state.SkipWithError("the window or the run did not start");
+        return;
+    }
+    constexpr std::chrono::milliseconds kQuiet{50};
+    page.render_until_idle(Clock::now(), kQuiet);
+    const int frames_before = page.frames();
+    double tick_s = 0.0;
+    double total_s = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        page.tick();
+        const auto ticked = Clock::now();
+        const auto last_frame = page.render_until_idle(ticked, kQuiet);
+        tick_s += std::chrono::duration<double>(ticked - start).count();
+        const double iteration_s = std::chrono::duration<double>(last_frame - start).count();
+        total_s += iteration_s;
+        state.SetIterationTime(iteration_s);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["tick_ms"] = tick_s / n * 1e3;
+    state.counters["frame_ms"] = (total_s - tick_s) / n * 1e3;
+    state.counters["frames"] = static_cast<double>(page.frames() - frames_before) / n;
+    state.counters["ist_points"] = static_cast<double>(page.snapshot().ist.size());
+    state.SetLabel(page.renderer());
+}
+BENCHMARK(BM_RunPageRealTick)
+    ->ArgName("minute")
+    ->Arg(1785)
+    ->Iterations(300)  // the firing ends 900 ticks later
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The run page after "Fertig" with the controller's 100 ms timer running, as the program
 // runs it: every tick refreshes the page with unchanged values. Runs the event loop for
 // five seconds and reports the process's CPU time as a share of the wall time.
 void BM_RunPageIdleAfterFinish(benchmark::State& state) {
-    application();
-    auto created = AppWindow::create();
-    if (!created) {
+    std::shared_ptr<AppWindow> window = shown_main_window();
+    if (!window) {
         state.SkipWithError("the window did not start");
         return;
     }
-    std::shared_ptr<AppWindow> window = std::move(*created);
-    window->window()->resize(1024, 800);
-    window->window()->show();
-    int frames = 0;
+    std::atomic<int> frames = 0;  // swapped on the render thread where there is one
     QObject::connect(window->window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     omek_bench::ScratchRoot root;
     omek_core::AppSettings settings;

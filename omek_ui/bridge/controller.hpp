@@ -406,6 +406,10 @@ private:
     // The settings' data directory, copied under a short borrow so that the stores' file
     // work runs without holding the state (lists.cpp).
     std::filesystem::path settings_data_root() const;
+    // Once the event loop is back, hands the heap's free pages back to the system if much
+    // is free: after a listing or a detail read many protocols (lists.cpp). Several calls
+    // before that make one release.
+    void release_freed_heap_soon();
 
     void fit_scale(WindowPort& window);
     void take_in_worker_events(WindowPort& window);
@@ -420,6 +424,7 @@ private:
     StateCell<AppState> state_;
     Environment environment_;
     std::unique_ptr<QTimer> timer_;
+    bool heap_release_pending_ = false;
 };
 
 }  // namespace omek_ui::bridge

@@ -2,6 +2,7 @@
 
 #include "omek_ui/bridge/lists.hpp"
 
+#include "omek_base/heap.hpp"
 #include "omek_base/time.hpp"
 #include "omek_base/utf8.hpp"
 #include "omek_base/uuid.hpp"
@@ -10,6 +11,9 @@
 #include "omek_core/storage.hpp"
 #include "omek_ui/bridge/controller.hpp"
 
+#include <QTimer>
+
+#include <cstddef>
 #include <filesystem>
 #include <type_traits>
 #include <variant>
@@ -20,6 +24,10 @@ namespace {
 
 // Program durations are listed as planned from room temperature.
 constexpr double kListStartC = 20.0;
+
+// Free heap above which the pages are handed back: 5,000 long firings read for the list
+// leave some 100 MB free, a few dozen hardly one.
+constexpr std::size_t kHeapReleaseThresholdBytes = std::size_t{16} << 20;
 
 QString qstring(const std::string& text) { return QString::fromStdString(text); }
 
@@ -139,6 +147,7 @@ void UiController::refresh_protocols() {
         set_status("Protokolle laden: " + omek_base::decode_utf8_lossy(unreadable->name.native()) +
                    ": " + unreadable->error.message());
     }
+    release_freed_heap_soon();
 }
 
 void UiController::delete_program(const std::string& id) {
@@ -172,6 +181,20 @@ void UiController::open_protocol(const std::string& id) {
     }
     window->globals().protocol_view.set_detail_text(qstring(protocol_detail_text(*run)));
     window->globals().navigation.set_page(AppPage::ProtocolDetail);
+    release_freed_heap_soon();
+}
+
+void UiController::release_freed_heap_soon() {
+    if (heap_release_pending_) return;
+    heap_release_pending_ = true;
+    // Deferred to the event loop, off the handler that read the records: they are released
+    // by then, and one release serves a listing and a detail in a row.
+    QTimer::singleShot(0, [weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->heap_release_pending_ = false;
+        omek_base::release_free_heap(kHeapReleaseThresholdBytes);
+    });
 }
 
 void UiController::push_settings() {

@@ -12,12 +12,10 @@ Shape {
     property string path: ""
     property color color: "transparent"
 
-    antialiasing: true
     // The software renderer paints shapes anti-aliased; the hardware renderers of this Qt
-    // smooth them only by multisampling, which a layer of their own gives without
-    // multisampling the whole window.
-    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-    layer.samples: 4
+    // smooth them only by multisampling, which the window's multisampled buffer gives
+    // (AppWindow): no layer of its own, whose buffers would cost more memory than that.
+    antialiasing: true
 
     ShapePath {
         // Qt's defaults (square caps, bevel joins, miter limit 2, white fill) are not ours.
