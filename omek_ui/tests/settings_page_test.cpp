@@ -328,15 +328,20 @@ TEST(SettingsPage, ArrowKeysStepByOneWithinTheRange) {
     EXPECT_EQ(shown->saves, 0);
 }
 
-TEST(SettingsPage, RowsShowTheirGlobalsAndFollowRewrites) {
-    auto shown = open_settings();
-    ASSERT_NE(shown, nullptr);
-    auto& globals = shown->app->globals();
+// The values of the five rows, as the controller writes them.
+void write_row_values(omek_ui::SharedGlobals& globals) {
     globals.settings_view.set_resolution("1024 × 800 px");
     globals.settings_view.set_data_dir("/home/omek/data");
     globals.wifi_view.set_connection("ausgeschaltet");
     globals.version_view.set_installed_app("v1.2 · 01.03.2026");
     globals.version_view.set_installed_system("unbekannt");
+}
+
+TEST(SettingsPage, RowsShowTheirGlobalsAndFollowRewrites) {
+    auto shown = open_settings();
+    ASSERT_NE(shown, nullptr);
+    auto& globals = shown->app->globals();
+    write_row_values(globals);
     settle(shown->window());
     auto value = [&](const char16_t* row) { return text_of(find_item(shown->item(row), u"value")); };
     EXPECT_EQ(value(u"resolutionRow"), "1024 × 800 px");
@@ -466,11 +471,7 @@ TEST(SettingsPage, TheScrollBarCoversNoValueAndNoControl) {
     auto shown = open_settings(QSize(800, 480), scale);
     ASSERT_NE(shown, nullptr);
     auto& globals = shown->app->globals();
-    globals.settings_view.set_resolution("1024 × 800 px");
-    globals.settings_view.set_data_dir("/home/omek/data");
-    globals.wifi_view.set_connection("ausgeschaltet");
-    globals.version_view.set_installed_app("v1.2 · 01.03.2026");
-    globals.version_view.set_installed_system("unbekannt");
+    write_row_values(globals);
     settle(shown->window());
     ASSERT_TRUE(shown->bar->isVisible());
     const QRectF view = scene_rect(shown->area);
