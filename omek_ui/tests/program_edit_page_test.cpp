@@ -160,8 +160,8 @@ TEST(ProgramEditPage, GeometryAtTheDefaultCanvas) {
     QQuickItem* list_box = find_item(page, u"listBox");
     EXPECT_EQ(list_box->property("color").value<QColor>(), QColor("#1e252c"));
 
-    // The step list's bar is always shown, 14 px over the rows' right edge; rows are as
-    // wide as the list and 56 high, from the top.
+    // The step list's bar is always shown, 14 px at the list's right edge; rows end where
+    // it begins and are 56 high, from the top.
     QQuickItem* bar = find_item(page, u"verticalScrollBar");
     EXPECT_TRUE(bar->isVisible());
     EXPECT_NEAR(bar->width(), 14, 0.01);
@@ -171,7 +171,7 @@ TEST(ProgramEditPage, GeometryAtTheDefaultCanvas) {
     ASSERT_EQ(found.size(), 4u);
     for (std::size_t i = 0; i < found.size(); ++i) {
         expect_near_rect(scene_rect(found[i]).translated(-origin),
-                         QRectF(0, 52 + 56.0 * static_cast<double>(i), 486, 56), "row");
+                         QRectF(0, 52 + 56.0 * static_cast<double>(i), 486 - 14, 56), "row");
     }
     EXPECT_EQ(find_item(found[1], u"title")->property("text").toString(), QStringLiteral("2. Heizen"));
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
@@ -606,6 +606,45 @@ TEST(ProgramEditPage, TriedAsANewUserWould) {
     }
     std::filesystem::remove_all(root);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+// The always-shown bar of the step list covers no row: a tap at a row's right edge selects
+// it, and no badge or text ends under the bar, on both designs.
+TEST(ProgramEditPage, TheStepListBarCoversNoRowAndNoBadge) {
+    for (const QSize design : {QSize(1024, 800), QSize(800, 480)}) {
+        SCOPED_TRACE(design.width());
+        MessageLog log;
+        auto app = open_app_window(design);
+        ASSERT_NE(app, nullptr);
+        auto& globals = app->globals();
+        globals.metrics.set_design_width(float(design.width()));
+        globals.metrics.set_design_height(float(design.height()));
+        auto& editor = globals.program_editor;
+        std::vector<StepListItem> items = steps(12);
+        for (StepListItem& item : items) item.notify = true;  // every row shows its badge
+        editor.set_name("Glasur");
+        editor.set_steps(items);
+        globals.navigation.set_page(AppPage::ProgramEdit);
+        settle(app->window());
+        std::vector<int> asked;
+        editor.on_select_step([&](int index) { asked.push_back(index); });
+        QQuickItem* page = page_of(*app);
+        QQuickItem* list = find_item(page, u"stepList");
+        QQuickItem* bar = find_item(page, u"verticalScrollBar");
+        expect_no_text_under_bar(list, bar, "step list");
+        const QRectF view = scene_rect(list);
+        std::vector<int> expected;
+        for (QQuickItem* row : rows(page)) {
+            const QRectF r = scene_rect(row);
+            if (r.top() < view.top() || r.bottom() > view.bottom()) continue;
+            EXPECT_LE(r.right(), scene_rect(bar).left());
+            tap(app->window(), QPointF(r.right() - 1, r.center().y()));
+            expected.push_back(row->property("item").toMap().value("index").toInt());
+        }
+        EXPECT_GE(expected.size(), 2u);
+        EXPECT_EQ(asked, expected);
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 
 #include <memory>
+#include <utility>
 
 #include "omek_ui/tests/window_harness.hpp"
 
@@ -219,6 +220,22 @@ TEST(ProtocolDetailPage, NewVisitsStartAtTheTop) {
     ASSERT_TRUE(shown->find());
     EXPECT_EQ(shown->number("contentY"), 0);
     EXPECT_EQ(shown->text->property("text").toString(), protocol_text(90));
+}
+
+// The shown bar covers no character, also where the padding is narrower than the bar.
+TEST(ProtocolDetailPage, TheScrollBarCoversNoCharacter) {
+    const QString wide_lines = protocol_text(60).replace(
+        " gestartet", " gestartet, und dieser Eintrag ist lang genug, um bis an den Rand zu reichen");
+    for (const auto& [window_size, scale] : {std::pair{QSize(1024, 800), 1.0f},
+                                             std::pair{QSize(800, 480), 1.0f},
+                                             std::pair{QSize(768, 600), 0.75f}}) {
+        SCOPED_TRACE(scale);
+        MessageLog log;
+        auto shown = open_detail(wide_lines, window_size, scale);
+        ASSERT_NE(shown, nullptr);
+        expect_no_text_under_bar(shown->area, shown->vertical, "protocol text");
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QFont>
 #include <QPointer>
+#include <QSize>
+#include <QStringList>
 #include <QQuickItem>
 
 #include <cmath>
@@ -664,5 +666,98 @@ TEST(RunPage, UnchangedTicksKeepTheElements) {
     for (const QPointer<QQuickItem>& item : kept) EXPECT_FALSE(item.isNull());
     EXPECT_EQ(p.find(u"remainingRow")->property("value").toString(), "Restzeit 11:59");
 }
+
+// --- A confirmation message of any length -------------------------------------------------
+
+struct LongNoteCase {
+    std::string name;
+    QSize design;
+    int lines;
+    bool banner;
+};
+
+void PrintTo(const LongNoteCase& c, std::ostream* out) { *out << c.name; }
+
+class RunPageLongNote : public testing::TestWithParam<LongNoteCase> {};
+
+QString note_of_lines(int lines) {
+    QStringList list;
+    for (int i = 1; i <= lines; ++i) list.append(QStringLiteral("Zeile %1 der Anweisung").arg(i));
+    return list.join(u'\n');
+}
+
+// However long the message and however low the page, the three buttons and "Bestätigen" lie
+// wholly on the page and answer a tap; a message that does not fit scrolls inside the box.
+TEST_P(RunPageLongNote, TheButtonsStayOnThePage) {
+    const LongNoteCase& c = GetParam();
+    MessageLog log;
+    auto app = open_app_window(c.design);
+    ASSERT_NE(app, nullptr);
+    app->globals().metrics.set_design_width(static_cast<float>(c.design.width()));
+    app->globals().metrics.set_design_height(static_cast<float>(c.design.height()));
+    RunView& view = app->globals().run_view;
+    Calls calls;
+    count_calls(view, calls);
+    write_running(view);
+    view.set_state_text("Warte auf Bestätigung");
+    view.set_show_ack(true);
+    view.set_ack_text(note_of_lines(c.lines));
+    if (c.banner) app->globals().navigation.set_status_message("Speichern: Datei nicht gefunden");
+    app->globals().navigation.set_page(AppPage::Run);
+    settle(app->window());
+    QQuickItem* page = find_item(app->window(), u"runPage");
+    ASSERT_NE(page, nullptr);
+    const QRectF area = scene_rect(page);
+
+    for (const char16_t* name : {u"stopButton", u"skipButton", u"menuButton", u"confirmButton"}) {
+        const QRectF button = scene_rect(find_item(page, name));
+        EXPECT_TRUE(area.contains(button)) << QString::fromUtf16(name).toStdString();
+        EXPECT_GE(button.height(), 58) << QString::fromUtf16(name).toStdString();
+    }
+    tap(app->window(), centre(find_item(page, u"stopButton")));
+    tap(app->window(), centre(find_item(page, u"skipButton")));
+    tap(app->window(), centre(find_item(page, u"menuButton")));
+    tap(app->window(), centre(find_item(page, u"confirmButton")));
+    EXPECT_EQ(calls.abort, 1);
+    EXPECT_EQ(calls.skip, 1);
+    EXPECT_EQ(calls.finish, 1);
+    EXPECT_EQ(calls.confirm_ack, 1);
+
+    // The message is shown whole or scrolls; no part of it lies outside its box.
+    QQuickItem* message = find_item(page, u"ackMessage");
+    QQuickItem* message_area = find_item(page, u"ackMessageArea");
+    QQuickItem* bar = find_item(page, u"ackScrollBar");
+    const QRectF box = scene_rect(find_item(page, u"ackBox"));
+    EXPECT_TRUE(area.contains(box));
+    const bool fits = message->height() <= message_area->height();
+    EXPECT_EQ(bar->isVisible(), !fits);
+    if (fits) {
+        EXPECT_EQ(box.height(), find_item(page, u"ackBox")->implicitHeight());
+    } else {
+        // The lines end where the bar begins, and the wheel brings the last line into view.
+        EXPECT_LE(scene_rect(message).right(), scene_rect(bar).left());
+        EXPECT_GT(message_area->height(), 0);
+        wheel(app->window(), centre(message_area), QPoint(0, -120 * 100));
+        EXPECT_DOUBLE_EQ(message_area->property("contentY").toDouble(),
+                         message->height() - message_area->height());
+    }
+    EXPECT_EQ(log.messages(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, RunPageLongNote,
+    testing::Values(LongNoteCase{"large_1", QSize(1024, 800), 1, false},
+                    LongNoteCase{"large_7", QSize(1024, 800), 7, false},
+                    LongNoteCase{"large_40", QSize(1024, 800), 40, false},
+                    LongNoteCase{"large_1_banner", QSize(1024, 800), 1, true},
+                    LongNoteCase{"large_7_banner", QSize(1024, 800), 7, true},
+                    LongNoteCase{"large_40_banner", QSize(1024, 800), 40, true},
+                    LongNoteCase{"small_1", QSize(800, 480), 1, false},
+                    LongNoteCase{"small_7", QSize(800, 480), 7, false},
+                    LongNoteCase{"small_40", QSize(800, 480), 40, false},
+                    LongNoteCase{"small_1_banner", QSize(800, 480), 1, true},
+                    LongNoteCase{"small_7_banner", QSize(800, 480), 7, true},
+                    LongNoteCase{"small_40_banner", QSize(800, 480), 40, true}),
+    [](const testing::TestParamInfo<LongNoteCase>& param_info) { return param_info.param.name; });
 
 }  // namespace

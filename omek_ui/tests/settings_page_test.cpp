@@ -42,13 +42,16 @@ struct SettingsWindow {
     double content_y() const { return area->property("contentY").toDouble(); }
 };
 
-std::unique_ptr<SettingsWindow> open_settings(QSize design = QSize(1024, 800)) {
+std::unique_ptr<SettingsWindow> open_settings(QSize design = QSize(1024, 800),
+                                              float scale = 1.0f) {
     auto shown = std::make_unique<SettingsWindow>();
-    shown->app = open_app_window(design);
+    shown->app = open_app_window(QSize(static_cast<int>(std::lround(float(design.width()) * scale)),
+                                       static_cast<int>(std::lround(float(design.height()) * scale))));
     if (shown->app == nullptr) return nullptr;
     auto& globals = shown->app->globals();
     globals.metrics.set_design_width(float(design.width()));
     globals.metrics.set_design_height(float(design.height()));
+    globals.metrics.set_scale(scale);
     SettingsWindow* raw = shown.get();
     globals.navigation.on_navigate([raw](AppPage page) { raw->requested.push_back(page); });
     globals.settings_view.on_save([raw] { ++raw->saves; });
@@ -325,15 +328,20 @@ TEST(SettingsPage, ArrowKeysStepByOneWithinTheRange) {
     EXPECT_EQ(shown->saves, 0);
 }
 
-TEST(SettingsPage, RowsShowTheirGlobalsAndFollowRewrites) {
-    auto shown = open_settings();
-    ASSERT_NE(shown, nullptr);
-    auto& globals = shown->app->globals();
+// The values of the five rows, as the controller writes them.
+void write_row_values(omek_ui::SharedGlobals& globals) {
     globals.settings_view.set_resolution("1024 × 800 px");
     globals.settings_view.set_data_dir("/home/omek/data");
     globals.wifi_view.set_connection("ausgeschaltet");
     globals.version_view.set_installed_app("v1.2 · 01.03.2026");
     globals.version_view.set_installed_system("unbekannt");
+}
+
+TEST(SettingsPage, RowsShowTheirGlobalsAndFollowRewrites) {
+    auto shown = open_settings();
+    ASSERT_NE(shown, nullptr);
+    auto& globals = shown->app->globals();
+    write_row_values(globals);
     settle(shown->window());
     auto value = [&](const char16_t* row) { return text_of(find_item(shown->item(row), u"value")); };
     EXPECT_EQ(value(u"resolutionRow"), "1024 × 800 px");
@@ -451,6 +459,42 @@ TEST(SettingsPage, ContentStaysInBoundsWhenThePageGrows) {
     EXPECT_GT(shown->page->height(), shorter);
     QQuickItem* last_card = shown->item(u"versionCard");
     EXPECT_NEAR(scene_rect(last_card).bottom(), scene_rect(shown->page).bottom(), 1e-3);
+}
+
+// On the small canvas the cards scroll under a shown bar; their contents end where it
+// begins, also at a scale whose padding is narrower than the bar, so the bar covers no
+// value and a tap at the right edge of the slider and of both buttons reaches them.
+TEST(SettingsPage, TheScrollBarCoversNoValueAndNoControl) {
+  for (const float scale : {1.0f, 0.75f}) {
+    SCOPED_TRACE(scale);
+    MessageLog log;
+    auto shown = open_settings(QSize(800, 480), scale);
+    ASSERT_NE(shown, nullptr);
+    auto& globals = shown->app->globals();
+    write_row_values(globals);
+    settle(shown->window());
+    ASSERT_TRUE(shown->bar->isVisible());
+    const QRectF view = scene_rect(shown->area);
+    for (const char16_t* card : kCards) {
+        const QRectF body = scene_rect(find_item(shown->item(card), u"body"));
+        EXPECT_LE(body.right(), scene_rect(shown->bar).left() + 1e-3);
+    }
+    const auto tap_right_edge = [&](const char16_t* name) {
+        const QRectF r = scene_rect(shown->item(name));
+        ASSERT_GE(r.top(), view.top());
+        ASSERT_LE(r.bottom(), view.bottom());
+        tap(shown->window(), QPointF(r.right() - 1, r.center().y()));
+    };
+    expect_no_text_under_bar(shown->area, shown->bar, "settings, top");
+    tap_right_edge(u"speedSlider");
+    EXPECT_GT(globals.settings_view.sim_speed(), 90);
+    wheel(shown->window(), centre(shown->area), QPoint(0, -120 * 30));
+    expect_no_text_under_bar(shown->area, shown->bar, "settings, end");
+    tap_right_edge(u"wifiButton");
+    tap_right_edge(u"versionsButton");
+    EXPECT_EQ(shown->requested, (std::vector<AppPage>{AppPage::Wifi, AppPage::Versions}));
+    EXPECT_EQ(log.messages(), QStringList());
+  }
 }
 
 }  // namespace

@@ -592,4 +592,52 @@ TEST(StepDetail, ASwitchFromHoldToRampKeepsThePosition) {
     expect_no_messages(log);
 }
 
+// The body's bar covers no control and no character: the rows end where it begins, so a
+// tap at the right edge of every button, cell and the check box reaches it.
+TEST(StepDetail, TheScrollBarCoversNoControlAndNoCharacter) {
+    for (const double height : {442.0, 260.0}) {
+        SCOPED_TRACE(height);
+        MessageLog log;
+        auto window = panel_window(height);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* panel = panel_of(*window);
+        auto& editor = window->globals().program_editor;
+        Calls calls;
+        calls.install(editor);
+        select(editor, {.selected = 1, .kind = "heat", .mode = "rate", .band = "20 °C → 250 °C",
+                        .warning = "Ohne Wirkung: 250 °C ist hier schon erreicht."});
+        settle(window->window());
+        QQuickItem* body = find_item(panel, u"body");
+        QQuickItem* bar = find_item(panel, u"verticalScrollBar");
+        ASSERT_TRUE(bar->isVisible());
+        const QRectF view = scene_rect(find_item(panel, u"scrollView"));
+
+        int tapped = 0;
+        const auto tap_right_edges = [&] {
+            expect_no_text_under_bar(body, bar, "step panel");
+            std::vector<QQuickItem*> controls;
+            for (const char16_t* name : {u"plusButton", u"minusButton", u"cell", u"notifyCheckBox"}) {
+                for (QQuickItem* item : find_items(body, name)) controls.push_back(item);
+            }
+            for (QQuickItem* control : controls) {
+                const QRectF r = scene_rect(control);
+                if (!control->isVisible() || r.top() < view.top() || r.bottom() > view.bottom()) {
+                    continue;
+                }
+                const qsizetype before = calls.list.size();
+                tap(window->window(), QPointF(r.right() - 1, r.center().y()));
+                EXPECT_EQ(calls.list.size(), before + 1)
+                    << control->objectName().toStdString() << " at " << r.right() - 1 << ", "
+                    << r.center().y();
+                ++tapped;
+            }
+        };
+        tap_right_edges();
+        wheel(window->window(), centre(body), QPoint(0, -120 * 30));
+        tap_right_edges();
+        EXPECT_GE(tapped, 8);
+        expect_no_messages(log);
+    }
+}
+
 }  // namespace

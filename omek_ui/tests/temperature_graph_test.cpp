@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QStringList>
 
 #include <cmath>
 #include <limits>
@@ -682,5 +683,97 @@ TEST(TemperatureGraph, NoElementTakesTouchOrFocus) {
     EXPECT_FALSE(g.card->activeFocusOnTab());
     EXPECT_EQ(g.card->acceptedMouseButtons(), Qt::NoButton);
 }
+
+// --- Tick labels on a low or narrow plot ------------------------------------------------
+
+struct CrowdedCase {
+    std::string name;
+    double width;
+    double height;
+    bool show_actual;
+    // Every tick label has room: all are drawn.
+    bool all_drawn;
+};
+
+void PrintTo(const CrowdedCase& c, std::ostream* out) { *out << c.name; }
+
+class CrowdedLabels : public testing::TestWithParam<CrowdedCase> {};
+
+// Ticks as the controller makes them for a firing to 1200 °C over ten hours.
+void write_firing_ticks(omek_ui::GraphData& data) {
+    std::vector<GraphTick> temp;
+    for (int i = 0; i <= 6; ++i) {
+        temp.push_back(GraphTick{QString::number(200 * i), 0.96f - 0.92f * float(i) / 6});
+    }
+    std::vector<GraphTick> time;
+    for (int i = 0; i <= 10; ++i) time.push_back(GraphTick{QString::number(60 * i), float(i) / 10});
+    data.set_temp_ticks(temp);
+    data.set_time_ticks(time);
+    data.set_time_label("Zeit (min)");
+    data.set_planned_path("M 0 384 L 500 16 L 1000 16");
+}
+
+// A tick label is drawn only where it does not overlap the one drawn before it: no two
+// drawn tick labels overlap, none lies outside the card, and the grid lines stay.
+TEST_P(CrowdedLabels, NoTwoDrawnLabelsOverlap) {
+    const CrowdedCase& c = GetParam();
+    MessageLog log;
+    Graph g = load_graph(c.width, c.height, 1.0f, c.show_actual, "Vorschau");
+    ASSERT_NE(g.card, nullptr);
+    write_firing_ticks(g.data());
+    g.settle();
+
+    // The tick labels' painted texts, less half a pixel on each side: the side bearings of
+    // two texts that touch may meet.
+    std::vector<QRectF> drawn;
+    std::vector<std::string> names;
+    for (const char16_t* layer : {u"temperatureLabel", u"timeTickLabel"}) {
+        for (QQuickItem* text : find_items(g.card, layer)) {
+            if (!text->isVisible()) continue;
+            drawn.push_back(painted_text_rect(text).adjusted(0.5, 0.5, -0.5, -0.5));
+            names.push_back(text->property("text").toString().toStdString());
+        }
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+            EXPECT_FALSE(drawn[i].intersected(drawn[j]).isValid())
+                << '"' << names[i] << "\" and \"" << names[j] << '"';
+        }
+    }
+    const QRectF card = g.rect(u"card");
+    std::size_t temperature_drawn = 0;
+    for (QQuickItem* label : find_items(g.card, u"temperatureLabel")) {
+        if (!label->isVisible()) continue;
+        ++temperature_drawn;
+        EXPECT_TRUE(card.contains(painted_text_rect(label)))
+            << label->property("text").toString().toStdString();
+    }
+    std::size_t time_drawn = 0;
+    for (QQuickItem* label : find_items(g.card, u"timeTickLabel")) time_drawn += label->isVisible();
+    EXPECT_EQ(find_items(g.card, u"horizontalGridLine").size(), 7u);
+    EXPECT_EQ(find_items(g.card, u"verticalGridLine").size(), 11u);
+    if (c.all_drawn) {
+        EXPECT_EQ(temperature_drawn, 7u);
+        EXPECT_EQ(time_drawn, 11u);
+    } else {
+        EXPECT_LT(temperature_drawn + time_drawn, 18u);
+    }
+    // The first time label always has room.
+    EXPECT_GE(time_drawn, 1u);
+    EXPECT_EQ(log.messages(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CrowdedLabels,
+    testing::Values(
+        // The editor's preview, 0.16 × the design height: a plot about 46 px high on the
+        // large design, none on the small one.
+        CrowdedCase{"preview_large", 486, 0.16 * 800, false, false},
+        CrowdedCase{"preview_small", 380, 0.16 * 480, false, false},
+        // A narrow card: the time labels crowd.
+        CrowdedCase{"narrow", 260, 300, true, false},
+        // The run page's graph: every label has room.
+        CrowdedCase{"run_page", 980, 300, true, true}),
+    [](const testing::TestParamInfo<CrowdedCase>& param_info) { return param_info.param.name; });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "omek_ui/tests/window_harness.hpp"
@@ -748,8 +749,8 @@ TEST(VersionsPage, ListsScrollByBarAndWheelButNotByDragging) {
     const QRectF bar_rect = scene_rect(bar);
     EXPECT_NEAR(bar_rect.right(), frame.right(), 1e-3);
     EXPECT_NEAR(bar_rect.top(), frame.top(), 1e-3);
-    // Over the rows, which keep the full width.
-    EXPECT_NEAR(scene_rect(shown->branch_row(0)).width(), frame.width(), 1e-3);
+    // Beside the rows, which end where it begins.
+    EXPECT_NEAR(scene_rect(shown->branch_row(0)).width(), frame.width() - 14, 1e-3);
 
     const QPointF middle = frame.center();
     drag(shown->window(), middle, middle - QPointF(0, 200));
@@ -952,6 +953,37 @@ TEST(VersionsPage, ActivateButtonLeadsToTheWindowsConfirmation) {
     // Only the controller closes it.
     EXPECT_NE(shown->item(u"confirmDialog"), nullptr);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+// Shown bars cover no row and no character, on both designs: a tap at a row's right edge
+// selects it, and the lines of the log end where its bar begins.
+TEST(VersionsPage, ShownBarsCoverNoRowAndNoCharacter) {
+    for (const QSize design : {QSize(1024, 800), QSize(800, 480)}) {
+        SCOPED_TRACE(design.width());
+        MessageLog log;
+        auto shown = open_versions(
+            [](omek_ui::SharedGlobals& g) {
+                g.version_view.set_branches(branches(30));
+                g.version_view.set_commits(commits(30));
+                g.version_view.set_log(long_log(40));
+            },
+            Canvas{.design = design});
+        ASSERT_NE(shown, nullptr);
+        for (const auto& [list, bar_name] : {std::pair{u"branchList", u"branchScrollBar"},
+                                             std::pair{u"commitList", u"commitScrollBar"}}) {
+            QQuickItem* bar = shown->item(bar_name);
+            expect_no_text_under_bar(shown->item(list), bar, "versions list");
+            QQuickItem* first = shown->row(list, 0);
+            ASSERT_NE(first, nullptr);
+            const QRectF r = scene_rect(first);
+            EXPECT_LE(r.right(), scene_rect(bar).left() + 1e-6);
+            tap(shown->window(), QPointF(r.right() - 1, r.center().y()));
+        }
+        EXPECT_EQ(shown->branch_taps, (std::vector<QString>{"branch-1"}));
+        EXPECT_EQ(shown->commit_taps, (std::vector<QString>{"hash-1"}));
+        expect_no_text_under_bar(shown->item(u"logArea"), shown->item(u"logScrollBar"), "log");
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

@@ -161,6 +161,43 @@ QRectF scene_rect(const QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+QRectF painted_text_rect(const QQuickItem* text) {
+    const double width = text->property("contentWidth").toDouble();
+    const double height = text->property("contentHeight").toDouble();
+    const int horizontal = text->property("effectiveHorizontalAlignment").toInt();
+    const int vertical = text->property("verticalAlignment").toInt();
+    double x = 0;
+    if (horizontal & Qt::AlignRight) {
+        x = text->width() - width;
+    } else if (horizontal & Qt::AlignHCenter) {
+        x = (text->width() - width) / 2;
+    }
+    double y = 0;
+    if (vertical & Qt::AlignBottom) {
+        y = text->height() - height;
+    } else if (vertical & Qt::AlignVCenter) {
+        y = (text->height() - height) / 2;
+    }
+    return text->mapRectToScene(QRectF(x, y, width, height));
+}
+
+void expect_no_text_under_bar(QQuickItem* root, const QQuickItem* bar, const char* what) {
+    ASSERT_NE(bar, nullptr) << what;
+    ASSERT_TRUE(bar->isVisible()) << what << ": the bar is not shown";
+    const QRectF covered = scene_rect(bar);
+    int beside = 0;
+    for (QQuickItem* text : find_items_of_class(root, "QQuickText")) {
+        if (!text->isVisible() || text->property("text").toString().isEmpty()) continue;
+        const QRectF shown = scene_rect(text);
+        if (shown.bottom() <= covered.top() || shown.top() >= covered.bottom()) continue;
+        ++beside;
+        EXPECT_LE(shown.right(), covered.left() + 1e-6)
+            << what << ": \"" << text->property("text").toString().toStdString()
+            << "\" ends under the bar";
+    }
+    EXPECT_GT(beside, 0) << what << ": no text beside the bar";
+}
+
 void expect_near_rect(const QRectF& actual, const QRectF& expected, const char* what,
                       double tolerance) {
     EXPECT_NEAR(actual.x(), expected.x(), tolerance) << what;

@@ -107,6 +107,16 @@ std::vector<QQuickItem*> find_items_of_class(QQuickItem* root, const char* class
 // The item's bounding rectangle in scene coordinates (logical pixels of the window).
 QRectF scene_rect(const QQuickItem* item);
 
+// The rectangle a text item (QQuickText) paints its text in, in scene coordinates: its
+// content size placed in the item by the text's alignment. A text wider or higher than
+// its item reaches past it on the side its alignment points away from.
+QRectF painted_text_rect(const QQuickItem* text);
+
+// Expects that the shown scroll bar `bar` covers no character: no visible, non-empty text
+// item in `root`'s item tree beside the bar reaches past the bar's left edge (its item
+// rectangle, which a right-aligned text fills). `what` names the page in a failure.
+void expect_no_text_under_bar(QQuickItem* root, const QQuickItem* bar, const char* what);
+
 // Expects `actual` to match `expected` in each of its four values within `tolerance`,
 // naming `what` in a failure.
 void expect_near_rect(const QRectF& actual, const QRectF& expected, const char* what,

@@ -163,6 +163,7 @@ Item {
 
             // Always shown on the step list, 14 px thick at every scale like the others.
             ScrollBar.vertical: ScrollBar {
+                id: step_list_bar
                 objectName: "verticalScrollBar"
                 policy: ScrollBar.AlwaysOn
                 implicitWidth: 14
@@ -176,7 +177,8 @@ Item {
 
             delegate: StepRow {
                 objectName: "stepRow"
-                width: list.width
+                // The rows end where the bar begins, so that it covers no badge.
+                width: Math.max(0, list.width - step_list_bar.width)
                 height: implicitHeight
                 // The role `index` hides the row number: this is the step's own index.
                 item: ({ title: model.title, details: model.details, kind: model.kind,

@@ -27,18 +27,35 @@ Item {
             height: card.height
             clip: true
             interactive: false
-            contentWidth: Math.max(width, protocol_text.contentWidth + 2 * Metrics.spacing_m)
-            contentHeight: Math.max(height, protocol_text.height + 2 * Metrics.spacing_m)
+            // The text keeps its padding from the card's edges, and at least the width of a
+            // shown bar, so that no bar covers a character.
+            readonly property real right_inset: vertical_bar.visible
+                                                ? Math.max(Metrics.spacing_m, vertical_bar.width)
+                                                : Metrics.spacing_m
+            readonly property real bottom_inset: horizontal_bar.visible
+                                                 ? Math.max(Metrics.spacing_m, horizontal_bar.height)
+                                                 : Metrics.spacing_m
 
-            ScrollBar.vertical: OverflowScrollBar { objectName: "verticalScrollBar" }
-            ScrollBar.horizontal: OverflowScrollBar { objectName: "horizontalScrollBar" }
+            contentWidth: Math.max(width, protocol_text.contentWidth + Metrics.spacing_m
+                                          + right_inset)
+            contentHeight: Math.max(height, protocol_text.height + Metrics.spacing_m
+                                            + bottom_inset)
+
+            ScrollBar.vertical: OverflowScrollBar {
+                id: vertical_bar
+                objectName: "verticalScrollBar"
+            }
+            ScrollBar.horizontal: OverflowScrollBar {
+                id: horizontal_bar
+                objectName: "horizontalScrollBar"
+            }
 
             PlainText {
                 id: protocol_text
                 objectName: "protocolText"
                 x: Metrics.spacing_m
                 y: Metrics.spacing_m
-                width: scroll_area.width - 2 * Metrics.spacing_m
+                width: scroll_area.width - Metrics.spacing_m - scroll_area.right_inset
                 height: implicitHeight
                 text: ProtocolView.detail_text
                 font.pixelSize: Math.round(Metrics.font_s)

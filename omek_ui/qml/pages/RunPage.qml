@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Omek
 
 // The page on which the operator follows a firing while it runs and after it ended: the
@@ -11,18 +12,34 @@ import Omek
 // exists), button row. The graph takes all height the others leave. On a page too low for
 // every cell's natural height (a low design canvas with the confirmation box shown) the
 // graph gives up its height first, down to nothing, so that the buttons stay on the page
-// and "Stop" stays within reach.
+// and "Stop" stays within reach. When even that is not enough (a long message, a banner
+// above the page) the confirmation box gives up height next, down to one line of its
+// message: its button keeps its full height and the message scrolls inside the box. Last
+// the info card gives up height and cuts off its rows.
 Item {
     id: page
+
+    readonly property real gaps: (ack_box_slot.active ? 4 : 3) * Metrics.spacing_s
+    // The height the box can have with the graph at nothing: what the other cells and the
+    // gaps between the five cells leave.
+    readonly property real box_room: height - header_card.implicitHeight
+                                     - info_card.implicitHeight - button_row.implicitHeight
+                                     - gaps
+    readonly property real box_height: Math.min(ack_box_slot.box_height,
+                                                Math.max(ack_box_slot.box_minimum_height,
+                                                         box_room))
+    readonly property real info_height: Math.max(0, Math.min(info_card.implicitHeight,
+        height - header_card.implicitHeight - (ack_box_slot.active ? box_height : 0)
+        - button_row.implicitHeight - gaps))
 
     readonly property var cells: {
         const list = [
             { minimum: header_card.implicitHeight, preferred: header_card.implicitHeight },
-            { minimum: info_card.implicitHeight, preferred: info_card.implicitHeight },
+            { minimum: page.info_height, preferred: page.info_height },
             { minimum: 0, preferred: graph.minimum_height, stretch: 1 }
         ]
         if (ack_box_slot.active)
-            list.push({ minimum: ack_box_slot.box_height, preferred: ack_box_slot.box_height })
+            list.push({ minimum: page.box_height, preferred: page.box_height })
         list.push({ minimum: button_row.implicitHeight, preferred: button_row.implicitHeight })
         return list
     }
@@ -177,6 +194,7 @@ Item {
                         + elapsed_row.implicitHeight
                         + (remaining_row_slot.item ? Metrics.spacing_xs
                                                      + remaining_row_slot.item.implicitHeight : 0)
+        clip: height < implicitHeight
         color: Theme.surface
         radius: Metrics.radius
 
@@ -237,6 +255,11 @@ Item {
         objectName: "ackBoxSlot"
 
         readonly property real box_height: item ? item.implicitHeight : 0
+        // The box with one line of its message.
+        readonly property real box_minimum_height: item ? Math.min(item.implicitHeight,
+                                                                   item.minimum_height
+                                                                   + item.line_height)
+                                                        : 0
 
         active: RunView.show_ack
         visible: active
@@ -250,35 +273,69 @@ Item {
                 objectName: "ackBox"
 
                 readonly property real padding: Metrics.spacing_m
+                // The box without its message: paddings, the gap and the button.
+                readonly property real minimum_height: 2 * padding + Metrics.spacing_s
+                                                       + confirm_button.minimum_height
 
-                implicitHeight: 2 * padding + message.implicitHeight + Metrics.spacing_s
-                                + confirm_button.minimum_height
+                readonly property real line_height: Math.ceil(message_metrics.height)
+
+                implicitHeight: minimum_height + message.implicitHeight
                 color: Theme.surface_raised
                 border.color: Theme.warning
                 border.width: 2 * Metrics.border_width
                 radius: Metrics.radius
 
-                PlainText {
-                    id: message
-                    objectName: "ackMessage"
+                // The message at its full height while it fits; in a box that got less, it
+                // scrolls (wheel and bar) in what the button leaves, and ends where the bar
+                // begins.
+                Flickable {
+                    id: message_area
+                    objectName: "ackMessageArea"
                     x: box.padding
                     y: box.padding
                     width: box.width - 2 * box.padding
-                    height: implicitHeight
-                    text: RunView.ack_text
-                    color: Theme.warning
-                    font.pixelSize: Math.round(Metrics.font_m)
-                    font.weight: 600
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignTop
-                    wrapMode: Text.WordWrap
+                    height: Math.max(0, box.height - box.minimum_height)
+                    clip: true
+                    interactive: false
+                    contentWidth: width
+                    contentHeight: message.implicitHeight
+
+                    ScrollBar.vertical: OverflowScrollBar {
+                        id: message_bar
+                        objectName: "ackScrollBar"
+                    }
+
+                    WheelScroller {
+                        flickable: message_area
+                    }
+
+                    PlainText {
+                        id: message
+                        objectName: "ackMessage"
+                        x: 0
+                        y: 0
+                        width: message_area.width - (message_bar.visible ? message_bar.width : 0)
+                        height: implicitHeight
+                        text: RunView.ack_text
+                        color: Theme.warning
+                        font.pixelSize: Math.round(Metrics.font_m)
+                        font.weight: 600
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignTop
+                        wrapMode: Text.WordWrap
+                    }
+                }
+
+                FontMetrics {
+                    id: message_metrics
+                    font: message.font
                 }
 
                 TouchButton {
                     id: confirm_button
                     objectName: "confirmButton"
                     x: box.padding
-                    y: message.y + message.height + Metrics.spacing_s
+                    y: message_area.y + message_area.height + Metrics.spacing_s
                     width: box.width - 2 * box.padding
                     height: minimum_height
                     text: "Bestätigen"

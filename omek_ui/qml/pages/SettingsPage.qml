@@ -23,6 +23,11 @@ Item {
 
     // The cards from the top of the content to the bottom of the last one.
     readonly property real cards_height: version_card.y + version_card.height
+    // While the bar is shown the cards' contents end where it begins, so that it covers no
+    // value and no button: the cards narrow by what their inner padding lacks of the bar's
+    // width (nothing while the padding is as wide as the bar).
+    readonly property real cards_width: Math.max(0, scroll_area.width
+        - (vertical_bar.visible ? Math.max(0, vertical_bar.width - Metrics.spacing_m) : 0))
 
     // One section: a heading over its elements, each the card's inner width wide and at
     // its own preferred height.
@@ -68,13 +73,16 @@ Item {
         contentWidth: width
         contentHeight: Math.max(height, page.cards_height)
 
-        ScrollBar.vertical: OverflowScrollBar { objectName: "verticalScrollBar" }
+        ScrollBar.vertical: OverflowScrollBar {
+            id: vertical_bar
+            objectName: "verticalScrollBar"
+        }
 
         SectionCard {
             id: simulation_card
             objectName: "simulationCard"
             y: 0
-            width: scroll_area.width
+            width: page.cards_width
             heading: "Simulation"
 
             PlainText {
@@ -127,7 +135,7 @@ Item {
             id: display_card
             objectName: "displayCard"
             y: simulation_card.y + simulation_card.height + Metrics.spacing_s
-            width: scroll_area.width
+            width: page.cards_width
             heading: "Anzeige"
 
             InfoRow {
@@ -151,7 +159,7 @@ Item {
             id: data_card
             objectName: "dataCard"
             y: display_card.y + display_card.height + Metrics.spacing_s
-            width: scroll_area.width
+            width: page.cards_width
             heading: "Daten"
 
             InfoRow {
@@ -166,7 +174,7 @@ Item {
             id: network_card
             objectName: "networkCard"
             y: data_card.y + data_card.height + Metrics.spacing_s
-            width: scroll_area.width
+            width: page.cards_width
             heading: "Netzwerk"
 
             InfoRow {
@@ -188,7 +196,7 @@ Item {
             id: version_card
             objectName: "versionCard"
             y: network_card.y + network_card.height + Metrics.spacing_s
-            width: scroll_area.width
+            width: page.cards_width
             heading: "Version"
 
             InfoRow {

@@ -34,10 +34,17 @@ Item {
     })
     readonly property real content_minimum_width: Math.max(0, ...present.map(
         slot => slot.item.minimum_width !== undefined ? slot.item.minimum_width : 0))
-    readonly property real content_width: Math.max(width, content_minimum_width)
+    // The rows end where a shown bar begins, at the right and at the bottom, so that no bar
+    // covers a button or a character.
+    readonly property real content_width: Math.max(width - (vertical_bar.visible
+                                                            ? vertical_bar.width : 0),
+                                                   content_minimum_width)
+    readonly property real bottom_room: horizontal_bar.visible ? horizontal_bar.height : 0
     readonly property real content_height: Math.max(height,
-                                                    BoxLayout.preferred_length(cells, 0, spacing))
-    readonly property var placements: BoxLayout.solve(cells, content_height, 0, spacing)
+                                                    BoxLayout.preferred_length(cells, 0, spacing)
+                                                    + bottom_room)
+    readonly property var placements: BoxLayout.solve(cells, content_height - bottom_room, 0,
+                                                      spacing)
 
     // Where a present row lies in the content; nothing for an absent one.
     function placement_of(slot) {
@@ -92,8 +99,14 @@ Item {
         onHeightChanged: clamp()
         onWidthChanged: clamp()
 
-        ScrollBar.vertical: OverflowScrollBar { objectName: "verticalScrollBar" }
-        ScrollBar.horizontal: OverflowScrollBar { objectName: "horizontalScrollBar" }
+        ScrollBar.vertical: OverflowScrollBar {
+            id: vertical_bar
+            objectName: "verticalScrollBar"
+        }
+        ScrollBar.horizontal: OverflowScrollBar {
+            id: horizontal_bar
+            objectName: "horizontalScrollBar"
+        }
 
         WheelScroller {
             flickable: view

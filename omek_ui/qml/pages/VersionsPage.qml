@@ -237,13 +237,18 @@ Item {
                     model: VersionView.branches
                     Accessible.role: Accessible.List
 
-                    ScrollBar.vertical: OverflowScrollBar { objectName: "branchScrollBar" }
+                    ScrollBar.vertical: OverflowScrollBar {
+                        id: branch_bar
+                        objectName: "branchScrollBar"
+                    }
 
                     delegate: VersionRow {
                         required property var model
 
                         objectName: "branchRow"
-                        width: ListView.view.width
+                        // The rows end where a shown bar begins.
+                        width: Math.max(0, branch_list.width
+                                           - (branch_bar.visible ? branch_bar.width : 0))
                         height: Metrics.row_height
                         title: model.name
                         details: model.details
@@ -303,13 +308,17 @@ Item {
                     model: VersionView.commits
                     Accessible.role: Accessible.List
 
-                    ScrollBar.vertical: OverflowScrollBar { objectName: "commitScrollBar" }
+                    ScrollBar.vertical: OverflowScrollBar {
+                        id: commit_bar
+                        objectName: "commitScrollBar"
+                    }
 
                     delegate: VersionRow {
                         required property var model
 
                         objectName: "commitRow"
-                        width: ListView.view.width
+                        width: Math.max(0, commit_list.width
+                                           - (commit_bar.visible ? commit_bar.width : 0))
                         height: Metrics.row_height
                         title: model.subject
                         details: model.details
@@ -350,14 +359,23 @@ Item {
             contentWidth: width
             contentHeight: Math.max(height, log_text.height + 2 * 8 * Metrics.scale)
 
-            ScrollBar.vertical: OverflowScrollBar { objectName: "logScrollBar" }
+            // The text keeps its inset from the box's right edge, and at least the width
+            // of a shown bar, so that the bar covers no character.
+            readonly property real right_inset: log_bar.visible
+                                                ? Math.max(8 * Metrics.scale, log_bar.width)
+                                                : 8 * Metrics.scale
+
+            ScrollBar.vertical: OverflowScrollBar {
+                id: log_bar
+                objectName: "logScrollBar"
+            }
 
             PlainText {
                 id: log_text
                 objectName: "logText"
                 x: 8 * Metrics.scale // Metrics.spacing_s
                 y: 8 * Metrics.scale
-                width: log_area.width - 2 * 8 * Metrics.scale
+                width: Math.max(0, log_area.width - 8 * Metrics.scale - log_area.right_inset)
                 height: implicitHeight
                 text: VersionView.log
                 font.pixelSize: Math.round(Metrics.font_xs)

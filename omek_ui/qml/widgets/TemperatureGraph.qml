@@ -53,6 +53,13 @@ Rectangle {
     color: Theme.surface
     radius: Metrics.radius
 
+    // Whether a tick label's text from `start` to `end` along its axis stays clear of the
+    // last label drawn up to `previous` (a label delegate or null).
+    function clear_of(previous, start, end) {
+        return previous === null || !previous.any_drawn
+            || previous.drawn_start >= end || previous.drawn_end <= start
+    }
+
     Item {
         id: header_row
         objectName: "headerRow"
@@ -168,9 +175,39 @@ Rectangle {
                 height: card.plot_height
 
                 Repeater {
+                    id: temperature_labels
+                    // Counts the delegates made and removed, so that each one finds the
+                    // one before it again.
+                    property int revision: 0
+                    onItemAdded: ++revision
+                    onItemRemoved: ++revision
+
                     model: GraphData.temp_ticks
                     delegate: PlainText {
+                        // A label is drawn only where its text stays clear of the label
+                        // drawn before it, so that a low plot drops labels rather than
+                        // piling them up, and only beside a plot that has a height, at a
+                        // line within it; the grid lines stay.
+                        readonly property Item previous: temperature_labels.revision >= 0
+                                                         && index > 0
+                                                         ? temperature_labels.itemAt(index - 1)
+                                                         : null
+                        readonly property real text_start: y + (height - implicitHeight) / 2
+                        readonly property real text_end: text_start + implicitHeight
+                        readonly property real line_y: y + height / 2
+                        readonly property bool inside: card.plot_height > 0 && line_y >= 0
+                                                       && line_y <= card.plot_height
+                        readonly property bool drawn: inside && card.clear_of(previous,
+                                                                              text_start, text_end)
+                        readonly property bool any_drawn: drawn || (previous !== null
+                                                                    && previous.any_drawn)
+                        readonly property real drawn_start: drawn ? text_start
+                                                                  : previous ? previous.drawn_start : 0
+                        readonly property real drawn_end: drawn ? text_end
+                                                                : previous ? previous.drawn_end : 0
+
                         objectName: "temperatureLabel"
+                        visible: drawn
                         x: 0
                         y: model.pos * temperature_label_strip.height - Metrics.font_xs
                         width: card.label_column_width
@@ -340,9 +377,29 @@ Rectangle {
                 height: card.strip_size
 
                 Repeater {
+                    id: time_labels
+                    property int revision: 0
+                    onItemAdded: ++revision
+                    onItemRemoved: ++revision
+
                     model: GraphData.time_ticks
                     delegate: PlainText {
+                        // Drawn only where its text stays clear of the label drawn before
+                        // it, as the temperature labels.
+                        readonly property Item previous: time_labels.revision >= 0 && index > 0
+                                                         ? time_labels.itemAt(index - 1) : null
+                        readonly property real text_start: x + (width - implicitWidth) / 2
+                        readonly property real text_end: text_start + implicitWidth
+                        readonly property bool drawn: card.clear_of(previous, text_start, text_end)
+                        readonly property bool any_drawn: drawn || (previous !== null
+                                                                    && previous.any_drawn)
+                        readonly property real drawn_start: drawn ? text_start
+                                                                  : previous ? previous.drawn_start : 0
+                        readonly property real drawn_end: drawn ? text_end
+                                                                : previous ? previous.drawn_end : 0
+
                         objectName: "timeTickLabel"
+                        visible: drawn
                         x: model.pos * time_tick_strip.width - 24 * Metrics.scale
                         y: 0
                         width: 48 * Metrics.scale
