@@ -627,15 +627,8 @@ TEST(ProgramEditPage, TheKeyboardNeverHidesTheFieldBeingTypedInto) {
     for (const QSize design : {QSize(800, 480), QSize(1024, 800)}) {
         SCOPED_TRACE(std::to_string(design.width()) + " × " + std::to_string(design.height()));
         MessageLog log;
-        application();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "omek-program-edit-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        const std::filesystem::path root = pattern;
-        std::filesystem::create_directories(root / "data");
-        std::ofstream(root / "data" / "settings.json")
-            << R"({"display": {"width_px": )" << design.width() << R"(, "height_px": )"
-            << design.height() << "}}";
+        const omek_test::TempDir root;
+        ask_for_design(root / "data", design);
         {
             std::shared_ptr<omek_ui::AppWindow> app;
             std::shared_ptr<omek_ui::bridge::UiController> controller;
@@ -686,7 +679,6 @@ TEST(ProgramEditPage, TheKeyboardNeverHidesTheFieldBeingTypedInto) {
             controller.reset();
             app.reset();
         }
-        std::filesystem::remove_all(root);
         EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
     }
 }

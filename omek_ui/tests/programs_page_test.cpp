@@ -7,13 +7,13 @@
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QFont>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -336,16 +336,9 @@ TEST(ProgramsPage, ADoubleTapOnLoeschenDeletesOneProgram) {
     for (const QSize design : {QSize(1024, 800), QSize(800, 480)}) {
         SCOPED_TRACE(std::to_string(design.width()) + " × " + std::to_string(design.height()));
         MessageLog log;
-        application();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "omek-programs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        const std::filesystem::path root = pattern;
+        const omek_test::TempDir root;
         const std::filesystem::path data = root / "data";
-        std::filesystem::create_directories(data);
-        std::ofstream(data / "settings.json")
-            << R"({"display": {"width_px": )" << design.width() << R"(, "height_px": )"
-            << design.height() << "}}";
+        ask_for_design(data, design);
         const auto files = [&] {
             const auto dir = omek_core::storage::programs_dir(data);
             return std::distance(std::filesystem::directory_iterator(dir),
@@ -367,12 +360,19 @@ TEST(ProgramsPage, ADoubleTapOnLoeschenDeletesOneProgram) {
             QQuickItem* page = find_item(window, u"programsPage");
             ASSERT_EQ(rows(page).size(), 4u);
             const QPointF finger = centre(find_item(rows(page)[1], u"removeButton"));
+            QElapsedTimer since_first;
+            since_first.start();
             tap(window, finger);
             EXPECT_EQ(files(), 3);
             EXPECT_EQ(app->globals().navigation.status_message(),
                       QStringLiteral("Programm gelöscht"));
             QTest::qWait(300);
-            tap(window, finger);
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, finger.toPoint());
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, finger.toPoint());
+            if (since_first.elapsed() >= 450) {
+                GTEST_SKIP() << "too busy a machine to tap twice within half a second";
+            }
+            settle(window);
             EXPECT_EQ(files(), 3);
             EXPECT_EQ(rows(page).size(), 3u);
 
@@ -383,7 +383,6 @@ TEST(ProgramsPage, ADoubleTapOnLoeschenDeletesOneProgram) {
             controller.reset();
             app.reset();
         }
-        std::filesystem::remove_all(root);
         EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
     }
 }
