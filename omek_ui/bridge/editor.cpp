@@ -323,6 +323,12 @@ std::filesystem::path programs_dir_of(const AppState& state) {
     return omek_core::storage::programs_dir(state.settings.data_root);
 }
 
+// `text` with each decimal comma read as a point.
+std::string with_point(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text;
+}
+
 }  // namespace
 
 void UiController::open_program(const std::string& id) {
@@ -697,7 +703,8 @@ void UiController::commit_value(const std::string& field, const std::string& tex
     bool rewrite = true;
     const bool open = change_editor([&](EditorState& editor) {
         // The field still shows what it was given: a rounded text, not the stored value.
-        if (text == editor.field_texts[slot(*which)]) {
+        // The pad types "," where the shown text has ".": both read alike.
+        if (with_point(text) == with_point(editor.field_texts[slot(*which)])) {
             rewrite = false;
             return;
         }
@@ -836,8 +843,10 @@ void UiController::push_editor() {
     editor.set_step_rate_text(qt_text(view.field_texts[slot(StepField::Rate)]));
     editor.set_step_duration_text(qt_text(view.field_texts[slot(StepField::Duration)]));
     editor.set_step_hold_text(qt_text(view.field_texts[slot(StepField::Hold)]));
+    // Without a selection the band text is one of the step texts emptied above.
+    if (!view.step) editor.set_step_band_text(QString());
     editor.set_total_text(qt_text(view.total_text));
-    editor.set_step_band_text(qt_text(view.band_text));
+    if (view.step) editor.set_step_band_text(qt_text(view.band_text));
     editor.set_step_warning(qt_text(view.warning));
 
     // The preview's profile is planned anew from the program as it stands after the
@@ -847,6 +856,11 @@ void UiController::push_editor() {
         const auto state = state_.borrow();
         if (!state->editor) return;
         profile = editor::planned_profile(state->editor->program);
+    }
+    // A plan without a finite end has no time axis to draw on: shown as no plan at all.
+    if (!std::isfinite(profile->total_s)) {
+        graph::clear(*window);
+        return;
     }
     graph::push(*window, *profile, {}, std::nullopt);
 }

@@ -123,6 +123,10 @@ void push_run(WindowPort& window, const omek_core::RunnerSnapshot& snapshot) {
         push(window, *snapshot.planned, snapshot.ist, snapshot.elapsed_s);
         return;
     }
+    clear(window);
+}
+
+void clear(WindowPort& window) {
     GraphData& graph = window.globals().graph_data;
     graph.set_planned_path(QString());
     graph.set_measured_path(QString());

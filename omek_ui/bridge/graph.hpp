@@ -46,6 +46,9 @@ void push(WindowPort& window, const omek_core::PlannedProfile& profile,
 // without a plan the graph is emptied (no paths, bands or ticks, label "Zeit", no cursor).
 void push_run(WindowPort& window, const omek_core::RunnerSnapshot& snapshot);
 
+// Empties the graph: no paths, bands or ticks, the label "Zeit" and no cursor.
+void clear(WindowPort& window);
+
 // Round values for about `count` ticks between a and b (either order): a step of 1, 2, 5
 // or 10 times a power of ten, values from the first multiple of the step at or above the
 // lower bound up to the upper bound. When no multiple fits, the lower bound alone and the

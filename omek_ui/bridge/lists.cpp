@@ -211,9 +211,8 @@ void UiController::push_settings() {
         const omek_core::DisplaySettings& display = state->settings.display;
         resolution = qstring(std::to_string(display.width_px) + " × " +
                              std::to_string(display.height_px) + " px");
-        // fromUtf8 shows bytes that are not UTF-8 as U+FFFD.
-        const std::string& root = state->settings.data_root.native();
-        data_dir = QString::fromUtf8(root.data(), static_cast<qsizetype>(root.size()));
+        // One U+FFFD for each broken sequence of bytes that are not UTF-8.
+        data_dir = qstring(omek_base::decode_utf8_lossy(state->settings.data_root.native()));
     }
     SettingsView& view = window->globals().settings_view;
     view.set_sim_speed(sim_speed);

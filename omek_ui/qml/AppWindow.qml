@@ -38,6 +38,34 @@ Window {
     // keyboard's condition.
     readonly property bool text_input_focused: text_input_focus.active
 
+    // How far the page is lifted so that the field being typed into stays in sight above
+    // the on-screen keyboard: while the keyboard would cover the focused field of the
+    // page, just enough that the field's bottom edge meets the keyboard's top; else 0.
+    // The field is the input with the frame it sits in. The header, the banner and the
+    // bottom bar stay where they are; the lifted page is cut at the content area's top.
+    readonly property real page_lift: {
+        const input = text_input_focused ? activeFocusItem : null
+        if (input === null || !keyboard_slot.active) {
+            return 0
+        }
+        let field = input.parent !== null && input.parent !== page_holder ? input.parent : input
+        let inside = false
+        for (let item = field; item !== null; item = item.parent) {
+            if (item === page_holder) {
+                inside = true
+                break
+            }
+        }
+        if (!inside) {
+            return 0
+        }
+        // Mapping is no binding: name what moves the field or the keyboard.
+        void [field.y, field.height, input.y, input.height, content_area.y,
+              content_area.height, keyboard_slot.y]
+        const rect = page_holder.mapFromItem(field, 0, 0, field.width, field.height)
+        return Math.max(0, content_area.y + rect.y + rect.height - keyboard_slot.y)
+    }
+
     objectName: "appWindow"
     title: "Omek"
     color: "#0b0f12"
@@ -164,78 +192,90 @@ Window {
                     width: column.cell_width
                     height: Math.max(0, bottom_edge - y)
                     color: "transparent"
+                    clip: root.page_lift > 0
 
-                    // One slot per page; each compares the whole page value, so exactly one
-                    // page exists at any time, with fresh element state on every visit.
-                    Loader {
-                        objectName: "menuPageSlot"
-                        active: Navigation.page === AppPage.Menu
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { MenuPage { objectName: "menuPage" } }
-                    }
-                    Loader {
-                        objectName: "runSelectPageSlot"
-                        active: Navigation.page === AppPage.RunSelect
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { RunSelectPage { objectName: "runSelectPage" } }
-                    }
-                    Loader {
-                        objectName: "runPageSlot"
-                        active: Navigation.page === AppPage.Run
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { RunPage { objectName: "runPage" } }
-                    }
-                    Loader {
-                        objectName: "programsPageSlot"
-                        active: Navigation.page === AppPage.Programs
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { ProgramsPage { objectName: "programsPage" } }
-                    }
-                    Loader {
-                        objectName: "programEditPageSlot"
-                        active: Navigation.page === AppPage.ProgramEdit
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { ProgramEditPage { objectName: "programEditPage" } }
-                    }
-                    Loader {
-                        objectName: "protocolsPageSlot"
-                        active: Navigation.page === AppPage.Protocols
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { ProtocolsPage { objectName: "protocolsPage" } }
-                    }
-                    Loader {
-                        objectName: "protocolDetailPageSlot"
-                        active: Navigation.page === AppPage.ProtocolDetail
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { ProtocolDetailPage { objectName: "protocolDetailPage" } }
-                    }
-                    Loader {
-                        objectName: "settingsPageSlot"
-                        active: Navigation.page === AppPage.Settings
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { SettingsPage { objectName: "settingsPage" } }
-                    }
-                    Loader {
-                        objectName: "versionsPageSlot"
-                        active: Navigation.page === AppPage.Versions
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { VersionsPage { objectName: "versionsPage" } }
-                    }
-                    Loader {
-                        objectName: "wifiPageSlot"
-                        active: Navigation.page === AppPage.Wifi
-                        visible: active
-                        anchors.fill: parent
-                        sourceComponent: Component { WifiPage { objectName: "wifiPage" } }
+                    // The page's own place, moved up while the keyboard would hide the
+                    // field being typed into.
+                    Item {
+                        id: page_holder
+                        objectName: "pageHolder"
+                        x: 0
+                        y: -root.page_lift
+                        width: content_area.width
+                        height: content_area.height
+
+                        // One slot per page; each compares the whole page value, so exactly one
+                        // page exists at any time, with fresh element state on every visit.
+                        Loader {
+                            objectName: "menuPageSlot"
+                            active: Navigation.page === AppPage.Menu
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { MenuPage { objectName: "menuPage" } }
+                        }
+                        Loader {
+                            objectName: "runSelectPageSlot"
+                            active: Navigation.page === AppPage.RunSelect
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { RunSelectPage { objectName: "runSelectPage" } }
+                        }
+                        Loader {
+                            objectName: "runPageSlot"
+                            active: Navigation.page === AppPage.Run
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { RunPage { objectName: "runPage" } }
+                        }
+                        Loader {
+                            objectName: "programsPageSlot"
+                            active: Navigation.page === AppPage.Programs
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { ProgramsPage { objectName: "programsPage" } }
+                        }
+                        Loader {
+                            objectName: "programEditPageSlot"
+                            active: Navigation.page === AppPage.ProgramEdit
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { ProgramEditPage { objectName: "programEditPage" } }
+                        }
+                        Loader {
+                            objectName: "protocolsPageSlot"
+                            active: Navigation.page === AppPage.Protocols
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { ProtocolsPage { objectName: "protocolsPage" } }
+                        }
+                        Loader {
+                            objectName: "protocolDetailPageSlot"
+                            active: Navigation.page === AppPage.ProtocolDetail
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { ProtocolDetailPage { objectName: "protocolDetailPage" } }
+                        }
+                        Loader {
+                            objectName: "settingsPageSlot"
+                            active: Navigation.page === AppPage.Settings
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { SettingsPage { objectName: "settingsPage" } }
+                        }
+                        Loader {
+                            objectName: "versionsPageSlot"
+                            active: Navigation.page === AppPage.Versions
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { VersionsPage { objectName: "versionsPage" } }
+                        }
+                        Loader {
+                            objectName: "wifiPageSlot"
+                            active: Navigation.page === AppPage.Wifi
+                            visible: active
+                            anchors.fill: parent
+                            sourceComponent: Component { WifiPage { objectName: "wifiPage" } }
+                        }
                     }
                 }
 
@@ -269,6 +309,7 @@ Window {
             // moved up no further than the canvas top, so that on a low design such as
             // 800 × 480 the row with "Fertig" stays on the canvas.
             Loader {
+                id: keyboard_slot
                 objectName: "keyboardSlot"
                 active: root.text_input_focused
                 visible: active

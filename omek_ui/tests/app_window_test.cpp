@@ -452,6 +452,26 @@ TEST_F(AppWindowTest, TitleIsExposedToAccessibility) {
     EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("WLAN"));
 }
 
+// Every page's list of rows is a list to assistive technology.
+TEST_F(AppWindowTest, ListsAreExposedToAccessibilityAsLists) {
+    const struct {
+        AppPage page;
+        const char16_t* list;
+    } cases[] = {
+        {AppPage::RunSelect, u"programList"}, {AppPage::Programs, u"programList"},
+        {AppPage::ProgramEdit, u"stepList"},  {AppPage::Protocols, u"protocolList"},
+        {AppPage::Wifi, u"networkList"},
+    };
+    for (const auto& c : cases) {
+        globals().navigation.set_page(c.page);
+        QQuickItem* list = item(c.list);
+        ASSERT_NE(list, nullptr) << static_cast<int>(c.page);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+        ASSERT_NE(accessible, nullptr) << static_cast<int>(c.page);
+        EXPECT_EQ(accessible->role(), QAccessible::List) << static_cast<int>(c.page);
+    }
+}
+
 TEST_F(AppWindowTest, FreshWindowShowsTheMenuWithoutBanner) {
     EXPECT_EQ(globals().navigation.page(), AppPage::Menu);
     EXPECT_TRUE(globals().navigation.status_message().isEmpty());

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 
@@ -845,6 +846,33 @@ TEST_F(Editor, ACommittedTextThatWasNotEditedStoresNothing) {
     EXPECT_EQ(editor_state()->program.steps[1], hold_for(1.0 / 60.0, TimeUnit::Hours));
 }
 
+// The pad types a comma where the field shows a point: the same text all the same.
+TEST_F(Editor, ACommittedTextReadsBothSeparatorsAlike) {
+    const struct {
+        const char* field;
+        Step step;
+        const char* shown;
+        const char* typed;
+    } cases[] = {
+        {"rate", heat_at(200, 5, TimeUnit::Seconds), "0.1", "0,1"},
+        {"rate", heat_at(200, 5, TimeUnit::Seconds), "0.1", "0.1"},
+        {"duration", heat_at(200, 5, TimeUnit::Hours), "0.2", "0,2"},
+        {"hold", hold_for(20, TimeUnit::Hours), "0.3", "0,3"},
+    };
+    for (const auto& c : cases) {
+        open_steps({start_step(), c.step, end_step()}, 1);
+        const auto shown = [&] {
+            const std::string field = c.field;
+            return field == "rate"       ? editor().step_rate_text()
+                   : field == "duration" ? editor().step_duration_text()
+                                         : editor().step_hold_text();
+        };
+        ASSERT_EQ(shown(), QString::fromUtf8(c.shown)) << c.field;
+        editor().commit_value(QString::fromUtf8(c.field), QString::fromUtf8(c.typed));
+        EXPECT_EQ(editor_state()->program.steps[1], c.step) << c.field << " " << c.typed;
+    }
+}
+
 // --- the editor view ---------------------------------------------------------------------
 
 TEST_F(Editor, ValuesAreShownInTheStepsUnit) {
@@ -1052,6 +1080,40 @@ TEST_F(Editor, ThePreviewOutlastsTheTicksOfARunAndTheRunsGraphReturns) {
     EXPECT_EQ(graph.planned_path(), run_path);
 }
 
+// A hold so long that the plan's total is no finite number of seconds.
+TEST_F(Editor, ATotalBeyondAnyNumberEmptiesThePreviewAndKeepsTheTextsNumbers) {
+    open_steps({start_step(), heat_at(200, 5), hold_for(1e308), cool_to(100), end_step()}, 2);
+    const omek_ui::GraphData& graph = globals().graph_data;
+    const auto no_nan = [](const QString& text) {
+        return !text.contains(u"nan", Qt::CaseInsensitive) &&
+               !text.contains(u"inf", Qt::CaseInsensitive);
+    };
+    EXPECT_EQ(graph.planned_path(), QString());
+    EXPECT_EQ(graph.measured_path(), QString());
+    EXPECT_TRUE(graph.bands().empty());
+    EXPECT_TRUE(graph.temp_ticks().empty());
+    EXPECT_TRUE(graph.time_ticks().empty());
+    EXPECT_EQ(graph.time_label(), QStringLiteral("Zeit"));
+    EXPECT_EQ(graph.cursor(), -1.0f);
+    EXPECT_TRUE(editor().total_text().startsWith(u"Gesamt "));
+    const QString clock = editor().total_text().mid(7);
+    EXPECT_FALSE(clock.isEmpty());
+    for (const QChar c : clock) EXPECT_TRUE(c.isDigit() || c == u':') << clock.toStdString();
+    for (const int selected : {1, 2, 3, 4}) {
+        editor().select_step(selected);
+        EXPECT_TRUE(no_nan(editor().step_band_text()))
+            << selected << ": " << editor().step_band_text().toStdString();
+        EXPECT_TRUE(no_nan(editor().step_warning())) << selected;
+        EXPECT_EQ(graph.planned_path(), QString()) << selected;
+    }
+    // A finite hold again brings the preview back.
+    editor().select_step(2);
+    editor().commit_value(QStringLiteral("hold"), QStringLiteral("30"));
+    EXPECT_FALSE(graph.planned_path().isEmpty());
+    EXPECT_TRUE(no_nan(graph.planned_path())) << graph.planned_path().toStdString();
+    EXPECT_EQ(graph.time_label(), QStringLiteral("Zeit (min)"));
+}
+
 // --- the order of the writes -------------------------------------------------------------
 
 TEST_F(Editor, EveryPushWritesInTheSameOrderKindFirst) {
@@ -1098,6 +1160,18 @@ TEST_F(Editor, EveryPushWritesInTheSameOrderKindFirst) {
         }
         written.clear();
     };
+    // Without a selection the band text is emptied with the other step texts, before the
+    // total is written.
+    const auto expect_band_text_first = [&](const char* push) {
+        const auto at = [&](const char* name) {
+            return std::find(written.begin(), written.end(), name) - written.begin();
+        };
+        const auto band = at("step_band_text");
+        ASSERT_LT(band, static_cast<std::ptrdiff_t>(written.size())) << push;
+        EXPECT_LT(at("step_hold_text"), band) << push;
+        EXPECT_LT(band, at("total_text")) << push;
+        written.erase(written.begin() + band);
+    };
     globals().program_list.open(store(omek_ui::app::example_program()));
     expect_in_order("open");
     editor().select_step(0);
@@ -1109,8 +1183,18 @@ TEST_F(Editor, EveryPushWritesInTheSameOrderKindFirst) {
     editor().add_step();
     expect_in_order("a new step");
     editor().select_step(-1);
+    expect_band_text_first("no selection");
     expect_in_order("no selection");
     EXPECT_EQ(editor().step_time_unit(), QStringLiteral("minutes"));  // of the new step
+    // Another program opened over a selected step: no selection, and a total of its own.
+    editor().select_step(1);
+    written.clear();
+    Program other = Program::create("Anders");
+    other.steps.insert(other.steps.begin() + 1, heat_at(300, 5));
+    globals().program_list.open(store(other));
+    ASSERT_NE(std::find(written.begin(), written.end(), "total_text"), written.end());
+    expect_band_text_first("another program");
+    expect_in_order("another program");
 }
 
 // --- without the window ----------------------------------------------------------------

@@ -144,6 +144,17 @@ TEST_F(Lists, InstallShowsTheStoredDataBeforeTheFirstTick) {
     EXPECT_EQ(globals().settings_view.sim_speed(), 10.0f);
 }
 
+// A data directory whose name is no UTF-8 shows one U+FFFD for each broken sequence.
+TEST_F(Lists, TheDataDirectoryTextReplacesEachBrokenSequenceOnce) {
+    const std::string name = "Ofen\xF0\x9F\x98-\xE2\x82-\xFF";
+    settings_.data_root = data_root_ / name;
+    make_controller(true);
+    EXPECT_EQ(globals().settings_view.data_dir(),
+              QString::fromStdString(data_root_.string()) +
+                  QString::fromUtf16(u"/Ofen\uFFFD-\uFFFD-\uFFFD"))
+        << globals().settings_view.data_dir().toStdString();
+}
+
 TEST_F(Lists, EnteringAPageRefreshesItsData) {
     make_controller(true);
     store(omek_ui::app::example_program());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QImage>
+#include <QtMath>
 #include <QColor>
 #include <QFont>
 #include <QLocale>
@@ -283,6 +285,52 @@ TEST(NumberField, BoundTextIsReplacedWhenThePropertyChanges) {
     EXPECT_EQ(f.text(), "7");
     EXPECT_TRUE(f.commits().isEmpty());
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+// A number longer than the input scrolls inside it: nothing of it is drawn over the
+// buttons, the frame's padding or the unit, and the cursor stays within the input, at
+// the end where typing goes on as at the start after Home. Both scales.
+TEST(NumberField, ALongNumberStaysInsideItsInputWithTheCursorInView) {
+    for (const float s : {1.0f, 2.0f}) {
+        MessageLog log;
+        Field f = load_field("width: " + QByteArray::number(300 * s), s);
+        ASSERT_NE(f.field, nullptr);
+        f.holder->setProperty("value", "");
+        tap(f.win(), centre(f.input));
+        ASSERT_TRUE(f.input->hasActiveFocus());
+        const QImage empty = grab(f.win());
+        for (int i = 0; i < 40; ++i) QTest::keyClick(f.win(), char('0' + i % 10));
+        settle(f.win());
+        ASSERT_EQ(f.text().size(), 40);
+        const QImage typed = grab(f.win());
+
+        // Everything of the field outside the input looks as it did with no text.
+        const QRectF input = scene_rect(f.input);
+        const QRectF whole = scene_rect(f.field);
+        const double ratio = f.win()->devicePixelRatio();
+        int differing = 0;
+        for (int y = qCeil(whole.top()); y < qFloor(whole.bottom()); ++y) {
+            for (int x = qCeil(whole.left()); x < qFloor(whole.right()); ++x) {
+                const QPointF at(x + 0.5, y + 0.5);
+                if (input.adjusted(-1, -1, 1, 1).contains(at)) continue;
+                const QPoint device = (at * ratio).toPoint();
+                if (typed.pixel(device) != empty.pixel(device)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "scale " << s;
+
+        const auto cursor_in_view = [&] {
+            const QRectF cursor = f.input->mapRectToScene(
+                f.input->property("cursorRectangle").toRectF());
+            return cursor.left() >= input.left() - 1e-3 && cursor.right() <= input.right() + 1e-3;
+        };
+
+        EXPECT_TRUE(cursor_in_view()) << "scale " << s << ", at the end";
+        QTest::keyClick(f.win(), Qt::Key_Home);
+        settle(f.win());
+        EXPECT_TRUE(cursor_in_view()) << "scale " << s << ", at the start";
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
 }
 
 struct EditCase {

@@ -648,3 +648,78 @@ TEST(ProgramEditPage, TheStepListBarCoversNoRowAndNoBadge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rectangle of the field that holds the focused text input: the input's frame.
+QRectF focused_field(QQuickWindow* window) {
+    QQuickItem* input = window->activeFocusItem();
+    return input != nullptr && input->parentItem() != nullptr ? scene_rect(input->parentItem())
+                                                              : QRectF();
+}
+
+// The editor with the real controller at each design, with the example program open:
+// the focused name or note field lies wholly above the keyboard, the page is lifted just
+// so far (no further than it needs), the header and bottom bar stay, and everything is
+// back in its place when "Fertig" ends the entry. The note is typed on the keyboard.
+TEST(ProgramEditPage, TheKeyboardNeverHidesTheFieldBeingTypedInto) {
+    for (const QSize design : {QSize(800, 480), QSize(1024, 800)}) {
+        SCOPED_TRACE(std::to_string(design.width()) + " × " + std::to_string(design.height()));
+        MessageLog log;
+        const omek_test::TempDir root;
+        ask_for_design(root / "data", design);
+        {
+            std::shared_ptr<omek_ui::AppWindow> app;
+            std::shared_ptr<omek_ui::bridge::UiController> controller;
+            ASSERT_NO_FATAL_FAILURE(start_app(root / "data", app, controller));
+            QQuickWindow* window = app->window();
+            ASSERT_EQ(window->size(), design);
+            tap(window, centre(find_item(window, u"programsButton")));
+            const auto found = find_items(find_item(window, u"programsPage"), u"programRow");
+            ASSERT_EQ(found.size(), 1u);
+            tap(window, centre(find_item(found[0], u"editButton")));
+            QQuickItem* page = page_of(*app);
+            ASSERT_NE(page, nullptr);
+            tap(window, centre(row_titled(page, "1. Start")));
+            ASSERT_EQ(app->globals().program_editor.selected(), 0);
+
+            const QRectF title = scene_rect(find_item(window, u"pageTitle"));
+            const QRectF bar = scene_rect(find_item(window, u"bottomBar"));
+            for (const char16_t* name : {u"nameInput", u"noteInput"}) {
+                SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+                QQuickItem* input = find_item(page, name);
+                ASSERT_NE(input, nullptr);
+                const QRectF before = scene_rect(input->parentItem());
+                tap(window, centre(input));
+                ASSERT_TRUE(input->hasActiveFocus());
+                QQuickItem* keyboard = find_item(window, u"onScreenKeyboard");
+                ASSERT_NE(keyboard, nullptr);
+                const double keyboard_top = scene_rect(keyboard).top();
+                const QRectF field = focused_field(window);
+                EXPECT_LE(field.bottom(), keyboard_top + 1e-3);
+                EXPECT_GE(field.top(), 0.0);
+                // Lifted only as far as needed.
+                EXPECT_NEAR(field.bottom(), std::min(before.bottom(), keyboard_top), 1e-3);
+                EXPECT_NEAR(field.height(), before.height(), 1e-3);
+                EXPECT_EQ(scene_rect(find_item(window, u"pageTitle")), title);
+                EXPECT_EQ(scene_rect(find_item(window, u"bottomBar")), bar);
+
+                if (QStringView(name) == u"noteInput") {
+                    QTest::keyClick(window, Qt::Key_End);
+                    press_keys(window, {"a", "b"});
+                    EXPECT_EQ(app->globals().program_editor.step_note(),
+                              QStringLiteral("Ofen beladenab"));
+                    EXPECT_LE(focused_field(window).bottom(), keyboard_top + 1e-3);
+                }
+                press_keys(window, {"Fertig"});
+                EXPECT_EQ(find_item(window, u"onScreenKeyboard"), nullptr);
+                expect_near_rect(scene_rect(input->parentItem()), before, "after Fertig");
+            }
+            controller.reset();
+            app.reset();
+        }
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
+}
+
+}  // namespace

@@ -1,3 +1,5 @@
+#include "omek_core/program.hpp"
+#include "omek_core/storage.hpp"
 #include "omek_ui/app.hpp"
 #include "omek_ui/bridge/controller.hpp"
 #include "omek_ui/tests/sample_programs.hpp"
@@ -5,11 +7,14 @@
 #include "omek_ui/tests/window_harness.hpp"
 
 #include <QFont>
+#include <QElapsedTimer>
 #include <QQuickItem>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <optional>
@@ -321,6 +326,65 @@ TEST(ProgramsPage, TriedWithTheRealController) {
     }
     std::filesystem::remove_all(root);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+}
+
+// Two taps 0.3 s apart on one row's "Löschen", with the real controller at each design:
+// the first deletes that program, and the second, which lands where the rows slid up and
+// the banner pushed the list down, deletes nothing. Once the list has stood still, a tap
+// deletes again.
+TEST(ProgramsPage, ADoubleTapOnLoeschenDeletesOneProgram) {
+    for (const QSize design : {QSize(1024, 800), QSize(800, 480)}) {
+        SCOPED_TRACE(std::to_string(design.width()) + " × " + std::to_string(design.height()));
+        MessageLog log;
+        const omek_test::TempDir root;
+        const std::filesystem::path data = root / "data";
+        ask_for_design(data, design);
+        const auto files = [&] {
+            const auto dir = omek_core::storage::programs_dir(data);
+            return std::distance(std::filesystem::directory_iterator(dir),
+                                 std::filesystem::directory_iterator());
+        };
+        {
+            std::shared_ptr<omek_ui::AppWindow> app;
+            std::shared_ptr<omek_ui::bridge::UiController> controller;
+            ASSERT_NO_FATAL_FAILURE(start_app(data, app, controller));
+            QQuickWindow* window = app->window();
+            ASSERT_EQ(window->size(), design);
+            omek_core::ProgramStore store{omek_core::storage::programs_dir(data)};
+            for (const char* name : {"Biskuit", "Raku", "Steinzeug"}) {
+                ASSERT_TRUE(store.save(omek_core::Program::create(name)).has_value());
+            }
+            ASSERT_EQ(files(), 4);
+
+            tap(window, centre(find_item(window, u"programsButton")));
+            QQuickItem* page = find_item(window, u"programsPage");
+            ASSERT_EQ(rows(page).size(), 4u);
+            const QPointF finger = centre(find_item(rows(page)[1], u"removeButton"));
+            QElapsedTimer since_first;
+            since_first.start();
+            tap(window, finger);
+            EXPECT_EQ(files(), 3);
+            EXPECT_EQ(app->globals().navigation.status_message(),
+                      QStringLiteral("Programm gelöscht"));
+            QTest::qWait(300);
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, finger.toPoint());
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, finger.toPoint());
+            if (since_first.elapsed() >= 450) {
+                GTEST_SKIP() << "too busy a machine to tap twice within half a second";
+            }
+            settle(window);
+            EXPECT_EQ(files(), 3);
+            EXPECT_EQ(rows(page).size(), 3u);
+
+            QTest::qWait(600);
+            tap(window, finger);
+            EXPECT_EQ(files(), 2);
+            EXPECT_EQ(rows(page).size(), 2u);
+            controller.reset();
+            app.reset();
+        }
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

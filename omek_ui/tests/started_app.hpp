@@ -5,16 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
+
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "omek_base/tests/temp_dir.hpp"
 #include "omek_ui/app.hpp"
 #include "omek_ui/app_window.hpp"
 #include "omek_ui/bridge/controller.hpp"
 #include "omek_ui/tests/window_harness.hpp"
 
 namespace omek_ui::testing {
+
+// Makes `data_dir` with a settings file that asks for the design of `size`, for start_app.
+inline void ask_for_design(const std::filesystem::path& data_dir, QSize size) {
+    std::filesystem::create_directories(data_dir);
+    omek_test::write_file(data_dir / "settings.json",
+                          R"({"display": {"width_px": )" + std::to_string(size.width()) +
+                              R"(, "height_px": )" + std::to_string(size.height()) + "}}");
+}
 
 // Start-up up to the event loop, as the program does it, with its files in `data_dir`:
 // prepares the directory, creates the main window sized by the display settings, installs

@@ -980,6 +980,54 @@ TEST(WifiPagePassword, TypingIsMaskedAndWrittenToTheGlobalWhichCanClearIt) {
     EXPECT_TRUE(log.messages().isEmpty()) << messages(log);
 }
 
+// The letter keyboard lies over the lower part of the page: while the password is typed
+// the page is lifted just so far that the whole field is above the keyboard, the header
+// and the bottom bar stay, and the page drops back when the keyboard goes.
+TEST(WifiPagePassword, TheKeyboardNeverHidesTheField) {
+    for (const QSize design : {QSize(1024, 800), QSize(800, 480)}) {
+        SCOPED_TRACE(std::to_string(design.width()) + " × " + std::to_string(design.height()));
+        auto shown = open_password_panel();
+        ASSERT_NE(shown, nullptr);
+        auto& metrics = shown->app->globals().metrics;
+        metrics.set_design_width(static_cast<float>(design.width()));
+        metrics.set_design_height(static_cast<float>(design.height()));
+        shown->window()->resize(design);
+        shown->settled();
+        QQuickItem* field = shown->item(u"passwordField");
+        QQuickItem* input = shown->item(u"passwordInput");
+        const QRectF before = scene_rect(field);
+        const QRectF title = scene_rect(shown->item(u"pageTitle"));
+        const QRectF bar = scene_rect(shown->item(u"bottomBar"));
+
+        tap(shown->window(), centre(input));
+        ASSERT_TRUE(input->hasActiveFocus());
+        QQuickItem* keyboard = shown->item(u"onScreenKeyboard");
+        ASSERT_NE(keyboard, nullptr);
+        const double keyboard_top = scene_rect(keyboard).top();
+        ASSERT_GT(before.bottom(), keyboard_top);  // the keyboard would cover it
+        const QRectF lifted = scene_rect(field);
+        EXPECT_NEAR(lifted.bottom(), keyboard_top, 1e-3);
+        EXPECT_NEAR(lifted.height(), before.height(), 1e-3);
+        EXPECT_NEAR(lifted.left(), before.left(), 1e-3);
+        EXPECT_EQ(scene_rect(shown->item(u"pageTitle")), title);
+        EXPECT_EQ(scene_rect(shown->item(u"bottomBar")), bar);
+        type_text(shown->window(), "geheim");
+        EXPECT_EQ(shown->view().password(), "geheim");
+        EXPECT_NEAR(scene_rect(field).bottom(), keyboard_top, 1e-3);
+
+        QQuickItem* done = nullptr;
+        for (QQuickItem* key : find_items(keyboard, u"specialKey")) {
+            QQuickItem* text = find_item(key, u"label");
+            if (text != nullptr && text->property("text").toString() == "Fertig") done = key;
+        }
+        ASSERT_NE(done, nullptr);
+        tap(shown->window(), centre(done));
+        EXPECT_EQ(shown->item(u"onScreenKeyboard"), nullptr);
+        expect_near_rect(scene_rect(field), before, "after the keyboard");
+        EXPECT_TRUE(shown->log.messages().isEmpty()) << messages(shown->log);
+    }
+}
+
 TEST(WifiPagePassword, FocusAsksForLettersOnceAndFramesTheField) {
     auto shown = open_password_panel();
     ASSERT_NE(shown, nullptr);

@@ -125,6 +125,7 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: ProgramEditor.steps
+            Accessible.role: Accessible.List
 
             readonly property real row_height: 56 * page.s // Metrics.row_height
             // The position y kept within the content. The rows' count and height give the

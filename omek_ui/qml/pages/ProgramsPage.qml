@@ -23,6 +23,15 @@ Item {
     readonly property real column_min_width: Math.max(Math.ceil(name_ellipsis.advanceWidth),
                                                       Math.ceil(details_ellipsis.advanceWidth))
 
+    // A deletion makes the rows below slide up, and the banner it brings moves the whole
+    // list down: a second tap meant for the deleted row would land on another program.
+    // So after a deletion the rows take no tap until the list has stood still this long.
+    Timer {
+        id: settle_hold
+        objectName: "settleHold"
+        interval: 500
+    }
+
     TouchButton {
         id: create_button
         objectName: "createButton"
@@ -63,6 +72,7 @@ Item {
             contentWidth: Math.max(width, 2 * page.row_inset + 2 * page.gap + page.edit_width
                                           + page.remove_width + page.column_min_width)
             model: ProgramList.programs
+            Accessible.role: Accessible.List
 
             ScrollBar.vertical: OverflowScrollBar { objectName: "verticalScrollBar" }
             ScrollBar.horizontal: OverflowScrollBar { objectName: "horizontalScrollBar" }
@@ -75,6 +85,11 @@ Item {
                 flickable: list
                 orientation: Qt.Horizontal
             }
+
+            // Moving again while held restarts the wait.
+            onContentYChanged: if (settle_hold.running) settle_hold.restart()
+            onContentXChanged: if (settle_hold.running) settle_hold.restart()
+            onCountChanged: if (settle_hold.running) settle_hold.restart()
 
             delegate: Item {
                 id: row
@@ -151,9 +166,22 @@ Item {
                     compact: true
                     danger: true
                     horizontal_stretch: 0
-                    onClicked: ProgramList.remove(model.id)
+                    onClicked: {
+                        settle_hold.restart()
+                        ProgramList.remove(model.id)
+                    }
                 }
             }
+        }
+
+        // Over the rows while they settle: swallows taps, lets the wheel through.
+        MouseArea {
+            objectName: "settleGuard"
+            x: 0
+            y: 0
+            width: frame.width
+            height: frame.height
+            enabled: settle_hold.running
         }
     }
 

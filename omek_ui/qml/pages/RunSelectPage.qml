@@ -66,6 +66,7 @@ Item {
             contentWidth: Math.max(width, 2 * page.row_inset + page.gap + page.button_width
                                           + page.column_min_width)
             model: ProgramList.programs
+            Accessible.role: Accessible.List
 
             ScrollBar.vertical: ScrollBar {
                 objectName: "verticalScrollBar"

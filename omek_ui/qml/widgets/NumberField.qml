@@ -136,6 +136,12 @@ Rectangle {
             color: Theme.text
             verticalAlignment: TextInput.AlignVCenter
             horizontalAlignment: TextInput.AlignLeft
+            // A number longer than the input scrolls inside it, keeping the cursor in view,
+            // and is cut at the input's edges: never drawn over the buttons or the unit.
+            clip: true
+            autoScroll: true
+            // Room for the one-pixel cursor at the end, which the clip would cut off.
+            rightPadding: 1
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             Accessible.role: Accessible.EditableText
             Accessible.editable: true
