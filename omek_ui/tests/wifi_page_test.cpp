@@ -1124,7 +1124,9 @@ TEST(WifiPageLog, ALongLogScrollsByWheelAndBarOnlyAndDoesNotFollow) {
     const QRectF box = scene_rect(shown->item(u"logBox"));
     EXPECT_NEAR(scene_rect(text).left() - box.left(), 8, 1e-3);
     EXPECT_NEAR(scene_rect(text).top() - box.top(), 8, 1e-3);
-    EXPECT_NEAR(text->width(), 980 - 16, 1e-3);
+    // The text ends where the shown bar begins.
+    EXPECT_NEAR(text->width(), 980 - 8 - 14, 1e-3);
+    expect_no_text_under_bar(shown->item(u"logBox"), bar, "Wi-Fi log");
     EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 13);
     EXPECT_EQ(colour_of(text), QColor(kMuted));
     EXPECT_EQ(text->property("wrapMode").toInt(), 1);  // Text.WordWrap

@@ -271,14 +271,23 @@ Item {
             contentWidth: width
             contentHeight: Math.max(height, log_text.height + 2 * page.log_inset)
 
-            ScrollBar.vertical: OverflowScrollBar { objectName: "logScrollBar" }
+            // The text keeps its inset from the box's right edge, and at least the width
+            // of a shown bar, so that the bar covers no character.
+            readonly property real right_inset: log_bar.visible
+                                                ? Math.max(page.log_inset, log_bar.width)
+                                                : page.log_inset
+
+            ScrollBar.vertical: OverflowScrollBar {
+                id: log_bar
+                objectName: "logScrollBar"
+            }
 
             PlainText {
                 id: log_text
                 objectName: "logText"
                 x: page.log_inset
                 y: page.log_inset
-                width: Math.max(0, log_area.width - 2 * page.log_inset)
+                width: Math.max(0, log_area.width - page.log_inset - log_area.right_inset)
                 height: implicitHeight
                 text: WifiView.log
                 font.pixelSize: Math.round(Metrics.font_xs)
