@@ -6,7 +6,6 @@
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickWindow>
-#include <QSurfaceFormat>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlextensionplugin.h>
@@ -99,15 +98,6 @@ std::expected<std::shared_ptr<AppWindow>, WindowError> AppWindow::create() {
         delete root;
         return std::unexpected(WindowError{"AppWindow.qml: Das oberste Element ist kein Fenster"});
     }
-    // The curves of the temperature graph are smooth on the hardware renderers only by
-    // multisampling. The window's own buffer is multisampled rather than a layer given to
-    // each curve: with Mesa's GL the two layers (a multisampled colour and depth buffer
-    // each, and the resolved texture) held more memory on the run page than the window's
-    // multisampled buffer does, and the run page then needs barely more than the menu. The
-    // software renderer ignores the sample count; it paints the curves smooth itself.
-    QSurfaceFormat format = window->format();
-    format.setSamples(4);
-    window->setFormat(format);
     app_window->window_.reset(window);
     return app_window;
 }

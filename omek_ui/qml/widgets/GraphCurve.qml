@@ -13,8 +13,8 @@ Shape {
     property color color: "transparent"
 
     // The software renderer paints shapes anti-aliased; the hardware renderers of this Qt
-    // smooth them only by multisampling, which the window's multisampled buffer gives
-    // (AppWindow): no layer of its own, whose buffers would cost more memory than that.
+    // smooth them only by multisampling, which the plot's one multisampled layer gives
+    // (TemperatureGraph): no layer of each curve's own, whose buffers would double it.
     antialiasing: true
 
     ShapePath {

@@ -260,6 +260,12 @@ Rectangle {
                 color: Theme.background_alt
                 radius: Metrics.radius / 2
                 clip: true
+                // The hardware renderers of this Qt smooth the curves only by multisampling.
+                // One multisampled layer for the whole plot holds less memory than one per
+                // curve, and far less than a multisampled window, whose buffer every page
+                // would carry; the software renderer paints the curves smooth itself.
+                layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                layer.samples: 4
 
                 Repeater {
                     model: GraphData.bands
