@@ -87,7 +87,7 @@ Window {
         y: Math.fround((root.height - Metrics.canvas_height) / 2)
         width: Metrics.canvas_width
         height: Metrics.canvas_height
-        color: "#151a1f" // Theme.background_alt
+        color: Theme.background_alt
 
         Item {
             id: canvas_clip
@@ -107,10 +107,10 @@ Window {
                 height: canvas_clip.height
 
                 // Every cell has the header row's x and width.
-                readonly property real cell_x: 22 * Metrics.scale
-                readonly property real cell_width: Metrics.canvas_width - 22 * Metrics.scale - 22 * Metrics.scale
-                readonly property real padding: 22 * Metrics.scale // Metrics.spacing_l
-                readonly property real spacing: 14 * Metrics.scale // Metrics.spacing_m
+                readonly property real cell_x: Metrics.spacing_l
+                readonly property real cell_width: Metrics.canvas_width - 2 * Metrics.spacing_l
+                readonly property real padding: Metrics.spacing_l
+                readonly property real spacing: Metrics.spacing_m
 
                 Item {
                     id: header_row
@@ -120,7 +120,7 @@ Window {
                     width: column.cell_width
                     height: Metrics.header_height
 
-                    readonly property real spacing: 14 * Metrics.scale // Metrics.spacing_m
+                    readonly property real spacing: Metrics.spacing_m
 
                     // The title takes the width of its text; when the row is too narrow it
                     // gives way to the status bar and is elided.
@@ -132,8 +132,8 @@ Window {
                         width: Math.max(0, Math.min(implicitWidth, header_row.width - status_bar.width - 2 * header_row.spacing))
                         height: header_row.height
                         text: root.page_title()
-                        color: "#f2f5f8" // Theme.text
-                        font.pixelSize: Math.round(21 * Metrics.scale) // Metrics.font_l
+                        color: Theme.text
+                        font.pixelSize: Math.round(Metrics.font_l)
                         font.weight: 700
                         verticalAlignment: Text.AlignVCenter
                         horizontalAlignment: Text.AlignLeft
@@ -317,10 +317,10 @@ Window {
                 // target, which makes this slot (a focus scope) the focus holder once the
                 // keyboard is gone; hand it back so that no element keeps the focus.
                 onActiveChanged: if (!active) focus = false
-                x: 22 * Metrics.scale
-                y: Math.max(0, Metrics.canvas_height - height - 22 * Metrics.scale)
+                x: Metrics.spacing_l
+                y: Math.max(0, Metrics.canvas_height - height - Metrics.spacing_l)
                 width: Keyboard.numeric ? 420 * Metrics.scale
-                                        : Metrics.canvas_width - 2 * 22 * Metrics.scale
+                                        : Metrics.canvas_width - 2 * Metrics.spacing_l
                 height: (Keyboard.numeric ? Math.max(0.38 * Metrics.design_height, 260)
                                           : Math.max(0.42 * Metrics.design_height, 322))
                         * Metrics.scale

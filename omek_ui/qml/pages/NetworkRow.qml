@@ -16,8 +16,8 @@ Item {
     // Levels of the bars from left to right; a bar is lit while `item.bars` reaches it.
     readonly property var bar_levels: [1.0, 2.0, 3.0]
 
-    readonly property real padding: 8 * Metrics.scale // Metrics.spacing_s
-    readonly property real spacing: 8 * Metrics.scale // Metrics.spacing_s
+    readonly property real padding: Metrics.spacing_s
+    readonly property real spacing: Metrics.spacing_s
     readonly property real bar_column_width: 24 * Metrics.scale
     readonly property real bar_width: 5 * Metrics.scale
     readonly property real bar_gap: 2 * Metrics.scale

@@ -8,12 +8,11 @@ import Omek
 Item {
     id: group
 
-    readonly property real s: Metrics.scale
-    readonly property real gap: 4 * s // Metrics.spacing_xs
-    readonly property real side_padding: 14 * s // Metrics.spacing_m
-    readonly property real vertical_padding: 8 * s // Metrics.spacing_s
+    readonly property real gap: Metrics.spacing_xs
+    readonly property real side_padding: Metrics.spacing_m
+    readonly property real vertical_padding: Metrics.spacing_s
     readonly property real caption_height: caption.implicitHeight
-    readonly property real frame_minimum_height: 58 * s // Metrics.control_height
+    readonly property real frame_minimum_height: Metrics.control_height
     readonly property real frame_preferred_height: Math.max(frame_minimum_height,
                                                             Math.ceil(input.implicitHeight)
                                                             + 2 * vertical_padding)

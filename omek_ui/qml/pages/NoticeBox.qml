@@ -11,7 +11,7 @@ Rectangle {
     property string text: ""
     property bool warning: false
 
-    readonly property real padding: 8 * Metrics.scale // Metrics.spacing_s
+    readonly property real padding: Metrics.spacing_s
 
     // Size requests for the placing layout: the padding around nothing at least, the
     // text's one-line width, and the text wrapped to the box's width.

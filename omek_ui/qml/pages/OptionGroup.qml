@@ -14,7 +14,7 @@ Item {
 
     signal selected(string key)
 
-    readonly property real gap: 4 * Metrics.scale // Metrics.spacing_xs
+    readonly property real gap: Metrics.spacing_xs
     readonly property real caption_height: caption.implicitHeight
 
     // Size requests for the placing layout.

@@ -14,9 +14,9 @@ Item {
     id: page
 
     readonly property real s: Metrics.scale
-    readonly property real spacing: 8 * s // Metrics.spacing_s
-    readonly property real button_spacing: 4 * s // Metrics.spacing_xs
-    readonly property real compact_height: 44 * s // Metrics.control_height_compact
+    readonly property real spacing: Metrics.spacing_s
+    readonly property real button_spacing: Metrics.spacing_xs
+    readonly property real compact_height: Metrics.control_height_compact
     readonly property real graph_height: 0.16 * Metrics.design_height * s
 
     readonly property real total_width: Math.ceil(total_text.implicitWidth)
@@ -60,9 +60,9 @@ Item {
         TextInput {
             id: name_input
             objectName: "nameInput"
-            x: 14 * page.s // Metrics.spacing_m
+            x: Metrics.spacing_m
             y: 0
-            width: Math.max(0, name_box.width - 2 * 14 * page.s)
+            width: Math.max(0, name_box.width - 2 * Metrics.spacing_m)
             height: name_box.height
             text: ProgramEditor.name
             font.pixelSize: Math.round(Metrics.font_m)
@@ -127,7 +127,7 @@ Item {
             model: ProgramEditor.steps
             Accessible.role: Accessible.List
 
-            readonly property real row_height: 56 * page.s // Metrics.row_height
+            readonly property real row_height: Metrics.row_height
             // The position y kept within the content. The rows' count and height give the
             // content's end exactly; the list's own content height is an estimate from the
             // rows made so far. Read afresh on every call, also while the count changes.

@@ -13,11 +13,11 @@ Item {
     id: page
 
     readonly property real s: Metrics.scale
-    readonly property real gap: 8 * s // Metrics.spacing_s
-    readonly property real create_height: 58 * s // Metrics.control_height
+    readonly property real gap: Metrics.spacing_s
+    readonly property real create_height: Metrics.control_height
     readonly property real row_height: 1.2 * Metrics.row_height
-    readonly property real row_inset: 14 * s // Metrics.spacing_m
-    readonly property real row_padding: 4 * s // Metrics.spacing_xs
+    readonly property real row_inset: Metrics.spacing_m
+    readonly property real row_padding: Metrics.spacing_xs
     readonly property real edit_width: 150 * s
     readonly property real remove_width: 130 * s
     readonly property real column_min_width: Math.max(Math.ceil(name_ellipsis.advanceWidth),
@@ -53,7 +53,7 @@ Item {
         // The list view's own minimum of 50 px does not scale.
         height: Math.max(50, page.height - y)
         color: Theme.surface
-        radius: 10 * page.s // Metrics.radius
+        radius: Metrics.radius
 
         ListView {
             id: list
@@ -119,7 +119,7 @@ Item {
                         height: implicitHeight
                         text: model.name
                         color: Theme.text
-                        font.pixelSize: Math.round(18 * page.s) // Metrics.font_m
+                        font.pixelSize: Math.round(Metrics.font_m)
                         font.weight: 600
                         horizontalAlignment: Text.AlignLeft
                         verticalAlignment: Text.AlignTop
@@ -136,7 +136,7 @@ Item {
                         height: implicitHeight
                         text: model.details
                         color: Theme.text_muted
-                        font.pixelSize: Math.round(13 * page.s) // Metrics.font_xs
+                        font.pixelSize: Math.round(Metrics.font_xs)
                         horizontalAlignment: Text.AlignLeft
                         verticalAlignment: Text.AlignTop
                         wrapMode: Text.NoWrap
@@ -187,13 +187,13 @@ Item {
 
     TextMetrics {
         id: name_ellipsis
-        font.pixelSize: Math.round(18 * page.s)
+        font.pixelSize: Math.round(Metrics.font_m)
         font.weight: 600
         text: "…"
     }
     TextMetrics {
         id: details_ellipsis
-        font.pixelSize: Math.round(13 * page.s)
+        font.pixelSize: Math.round(Metrics.font_xs)
         text: "…"
     }
 }

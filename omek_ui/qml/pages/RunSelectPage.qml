@@ -14,11 +14,11 @@ Item {
 
     readonly property real s: Metrics.scale
     // The gap between the heading and the card.
-    readonly property real gap: 8 * s // Metrics.spacing_s
+    readonly property real gap: Metrics.spacing_s
     readonly property real row_height: 1.2 * Metrics.row_height
     // The text column has the row less its paddings, the gap and the button.
-    readonly property real row_inset: 14 * s // Metrics.spacing_m
-    readonly property real row_padding: 4 * s // Metrics.spacing_xs
+    readonly property real row_inset: Metrics.spacing_m
+    readonly property real row_padding: Metrics.spacing_xs
     readonly property real button_width: 140 * s
     readonly property real column_min_width: Math.max(Math.ceil(name_ellipsis.advanceWidth),
                                                       Math.ceil(details_ellipsis.advanceWidth))
@@ -32,7 +32,7 @@ Item {
         height: implicitHeight
         text: "Programm zum Starten wählen"
         color: Theme.text_muted
-        font.pixelSize: Math.round(15 * page.s) // Metrics.font_s
+        font.pixelSize: Math.round(Metrics.font_s)
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         wrapMode: Text.NoWrap
@@ -47,7 +47,7 @@ Item {
         // The list view's own minimum of 50 px does not scale.
         height: Math.max(50, page.height - heading.height - page.gap)
         color: Theme.surface
-        radius: 10 * page.s // Metrics.radius
+        radius: Metrics.radius
 
         ListView {
             id: list
@@ -129,7 +129,7 @@ Item {
                         height: implicitHeight
                         text: model.name
                         color: Theme.text
-                        font.pixelSize: Math.round(18 * page.s) // Metrics.font_m
+                        font.pixelSize: Math.round(Metrics.font_m)
                         font.weight: 600
                         horizontalAlignment: Text.AlignLeft
                         verticalAlignment: Text.AlignTop
@@ -146,7 +146,7 @@ Item {
                         height: implicitHeight
                         text: model.details
                         color: Theme.text_muted
-                        font.pixelSize: Math.round(13 * page.s) // Metrics.font_xs
+                        font.pixelSize: Math.round(Metrics.font_xs)
                         horizontalAlignment: Text.AlignLeft
                         verticalAlignment: Text.AlignTop
                         wrapMode: Text.NoWrap
@@ -172,13 +172,13 @@ Item {
 
     TextMetrics {
         id: name_ellipsis
-        font.pixelSize: Math.round(18 * page.s)
+        font.pixelSize: Math.round(Metrics.font_m)
         font.weight: 600
         text: "…"
     }
     TextMetrics {
         id: details_ellipsis
-        font.pixelSize: Math.round(13 * page.s)
+        font.pixelSize: Math.round(Metrics.font_xs)
         text: "…"
     }
 }

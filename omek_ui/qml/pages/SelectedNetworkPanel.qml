@@ -13,9 +13,9 @@ Item {
     readonly property bool asks_password: WifiView.selected_secured && !WifiView.selected_saved
     readonly property bool buttons_enabled: WifiView.available && !WifiView.busy
 
-    readonly property real gap: 4 * Metrics.scale // Metrics.spacing_xs
-    readonly property real button_spacing: 8 * Metrics.scale // Metrics.spacing_s
-    readonly property real field_padding: 14 * Metrics.scale // Metrics.spacing_m
+    readonly property real gap: Metrics.spacing_xs
+    readonly property real button_spacing: Metrics.spacing_s
+    readonly property real field_padding: Metrics.spacing_m
 
     // One under the other: prompt and field while present, then the button row, which
     // takes any extra height.

@@ -34,9 +34,8 @@ Rectangle {
         { key: "hours", label: "Stunden" }
     ]
 
-    readonly property real s: Metrics.scale
-    readonly property real padding: 14 * s // Metrics.spacing_m
-    readonly property real spacing: 8 * s // Metrics.spacing_s
+    readonly property real padding: Metrics.spacing_m
+    readonly property real spacing: Metrics.spacing_s
 
     readonly property real heading_height: heading.implicitHeight
     readonly property var cells: {
@@ -59,7 +58,7 @@ Rectangle {
     implicitHeight: BoxLayout.preferred_length(cells, padding, spacing)
 
     color: Theme.surface
-    radius: 10 * s // Metrics.radius
+    radius: Metrics.radius
     border.width: 0
 
     PlainText {
@@ -71,7 +70,7 @@ Rectangle {
         height: panel.placements[0].size
         text: "Ausgewählter Schritt"
         color: Theme.text_muted
-        font.pixelSize: Math.round(13 * panel.s) // Metrics.font_xs
+        font.pixelSize: Math.round(Metrics.font_xs)
         font.weight: 700
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
@@ -92,7 +91,7 @@ Rectangle {
                 objectName: "hint"
                 text: "Links einen Schritt auswählen."
                 color: Theme.text_muted
-                font.pixelSize: Math.round(15 * panel.s) // Metrics.font_s
+                font.pixelSize: Math.round(Metrics.font_s)
                 horizontalAlignment: Text.AlignLeft
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.NoWrap

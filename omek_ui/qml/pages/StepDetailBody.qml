@@ -19,8 +19,7 @@ Item {
     property var ramp_mode_options: []
     property var time_unit_options: []
 
-    readonly property real s: Metrics.scale
-    readonly property real spacing: 8 * s // Metrics.spacing_s
+    readonly property real spacing: Metrics.spacing_s
 
     // The rows in their order; the present ones are laid out.
     readonly property var slots: [kind_slot, target_slot, ramp_mode_slot, rate_slot,
@@ -241,7 +240,7 @@ Item {
                     objectName: "holdNote"
                     text: "Gehalten wird die Temperatur, die der Schritt davor erreicht."
                     color: Theme.text_muted
-                    font.pixelSize: Math.round(13 * body.s) // Metrics.font_xs
+                    font.pixelSize: Math.round(Metrics.font_xs)
                     horizontalAlignment: Text.AlignLeft
                     verticalAlignment: Text.AlignTop
                     wrapMode: Text.WordWrap

@@ -16,8 +16,8 @@ Rectangle {
     property bool selected: false
 
     readonly property real s: Metrics.scale
-    readonly property real padding: 8 * s // Metrics.spacing_s
-    readonly property real spacing: 8 * s // Metrics.spacing_s
+    readonly property real padding: Metrics.spacing_s
+    readonly property real spacing: Metrics.spacing_s
     readonly property real bar_width: 5 * s
     readonly property real badge_width: badge_slot.item ? Math.ceil(badge_slot.item.implicitWidth) : 0
 
@@ -31,7 +31,7 @@ Rectangle {
         return Theme.step_marker
     }
 
-    implicitHeight: 56 * s // Metrics.row_height
+    implicitHeight: Metrics.row_height
     color: selected ? Theme.surface_selected : "transparent"
     border.width: 0
     radius: 0
@@ -78,7 +78,7 @@ Rectangle {
             height: implicitHeight
             text: row.item.title
             color: Theme.text
-            font.pixelSize: Math.round(15 * row.s) // Metrics.font_s
+            font.pixelSize: Math.round(Metrics.font_s)
             font.weight: 600
             horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignTop
@@ -95,7 +95,7 @@ Rectangle {
             height: implicitHeight
             text: row.item.details
             color: Theme.text_muted
-            font.pixelSize: Math.round(13 * row.s) // Metrics.font_xs
+            font.pixelSize: Math.round(Metrics.font_xs)
             horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignTop
             wrapMode: Text.NoWrap
@@ -117,7 +117,7 @@ Rectangle {
                 objectName: "badge"
                 text: "Bestätigung"
                 color: Theme.warning
-                font.pixelSize: Math.round(13 * row.s) // Metrics.font_xs
+                font.pixelSize: Math.round(Metrics.font_xs)
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.NoWrap
             }

@@ -38,9 +38,9 @@ Rectangle {
     PlainText {
         id: title_text
         objectName: "title"
-        x: 8 * Metrics.scale // Metrics.spacing_s
+        x: Metrics.spacing_s
         y: (row.height - row.block_height) / 2
-        width: row.width - 2 * 8 * Metrics.scale
+        width: row.width - 2 * Metrics.spacing_s
         height: implicitHeight
         text: row.title
         font.pixelSize: Math.round(Metrics.font_s)
@@ -54,9 +54,9 @@ Rectangle {
     PlainText {
         id: details_text
         objectName: "details"
-        x: 8 * Metrics.scale // Metrics.spacing_s
+        x: Metrics.spacing_s
         y: title_text.y + title_text.height
-        width: row.width - 2 * 8 * Metrics.scale
+        width: row.width - 2 * Metrics.spacing_s
         height: implicitHeight
         text: row.details
         font.pixelSize: Math.round(Metrics.font_xs)

@@ -25,7 +25,7 @@ Item {
     readonly property real list_preferred_size: 50
 
     readonly property bool has_hint: VersionView.hint !== ""
-    readonly property real spacing: 8 * Metrics.scale // Metrics.spacing_s
+    readonly property real spacing: Metrics.spacing_s
 
     // One cell per element from the top; every cell keeps the height its content asks for,
     // except the lists row, which takes the rest.
@@ -34,7 +34,7 @@ Item {
     }
     readonly property real heading_height: Math.max(branch_heading.implicitHeight,
                                                     commit_heading.implicitHeight)
-    readonly property real lists_minimum_height: heading_height + 4 * Metrics.scale
+    readonly property real lists_minimum_height: heading_height + Metrics.spacing_xs
                                                  + list_preferred_size
     readonly property var cells: {
         const list = []
@@ -122,7 +122,7 @@ Item {
         id: installed_box
         objectName: "installedBox"
 
-        readonly property real padding: 14 * Metrics.scale // Metrics.spacing_m
+        readonly property real padding: Metrics.spacing_m
         readonly property real content_height: 2 * padding + installed_heading.implicitHeight
                                                + app_row.implicitHeight
                                                + system_row.implicitHeight + 2 * page.spacing
@@ -218,7 +218,7 @@ Item {
                 id: branch_frame
                 objectName: "branchFrame"
                 x: 0
-                y: branch_heading.height + 4 * Metrics.scale // Metrics.spacing_xs
+                y: branch_heading.height + Metrics.spacing_xs
                 width: branch_column.width
                 height: Math.max(0, branch_column.height - y)
                 color: Theme.surface
@@ -289,7 +289,7 @@ Item {
                 id: commit_frame
                 objectName: "commitFrame"
                 x: 0
-                y: commit_heading.height + 4 * Metrics.scale // Metrics.spacing_xs
+                y: commit_heading.height + Metrics.spacing_xs
                 width: commit_column.width
                 height: Math.max(0, commit_column.height - y)
                 color: Theme.surface
@@ -357,13 +357,13 @@ Item {
             clip: true
             interactive: false
             contentWidth: width
-            contentHeight: Math.max(height, log_text.height + 2 * 8 * Metrics.scale)
+            contentHeight: Math.max(height, log_text.height + 2 * Metrics.spacing_s)
 
             // The text keeps its inset from the box's right edge, and at least the width
             // of a shown bar, so that the bar covers no character.
             readonly property real right_inset: log_bar.visible
-                                                ? Math.max(8 * Metrics.scale, log_bar.width)
-                                                : 8 * Metrics.scale
+                                                ? Math.max(Metrics.spacing_s, log_bar.width)
+                                                : Metrics.spacing_s
 
             ScrollBar.vertical: OverflowScrollBar {
                 id: log_bar
@@ -373,9 +373,9 @@ Item {
             PlainText {
                 id: log_text
                 objectName: "logText"
-                x: 8 * Metrics.scale // Metrics.spacing_s
-                y: 8 * Metrics.scale
-                width: Math.max(0, log_area.width - 8 * Metrics.scale - log_area.right_inset)
+                x: Metrics.spacing_s
+                y: Metrics.spacing_s
+                width: Math.max(0, log_area.width - Metrics.spacing_s - log_area.right_inset)
                 height: implicitHeight
                 text: VersionView.log
                 font.pixelSize: Math.round(Metrics.font_xs)

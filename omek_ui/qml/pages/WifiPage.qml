@@ -14,9 +14,9 @@ import Omek
 Item {
     id: page
 
-    readonly property real gap: 8 * Metrics.scale // Metrics.spacing_s
-    readonly property real card_inset: 14 * Metrics.scale // Metrics.spacing_m
-    readonly property real log_inset: 8 * Metrics.scale // Metrics.spacing_s
+    readonly property real gap: Metrics.spacing_s
+    readonly property real card_inset: Metrics.spacing_m
+    readonly property real log_inset: Metrics.spacing_s
     readonly property real scan_button_width: 240 * Metrics.scale
     readonly property real log_height: 78 * Metrics.scale
     // The list's smallest height, the same at every scale.

@@ -21,11 +21,11 @@ Rectangle {
     // The operator changed the text (not the page writing it).
     signal edited(string text)
 
-    readonly property real gap: 4 * Metrics.scale // Metrics.spacing_xs
-    readonly property real row_spacing: 8 * Metrics.scale // Metrics.spacing_s
-    readonly property real button_width: 64 * Metrics.scale // Metrics.number_button_width
-    readonly property real side_padding: 14 * Metrics.scale // Metrics.spacing_m
-    readonly property real vertical_padding: 8 * Metrics.scale // Metrics.spacing_s
+    readonly property real gap: Metrics.spacing_xs
+    readonly property real row_spacing: Metrics.spacing_s
+    readonly property real button_width: Metrics.number_button_width
+    readonly property real side_padding: Metrics.spacing_m
+    readonly property real vertical_padding: Metrics.spacing_s
 
     // Inside the frame: the input takes the width the unit leaves.
     readonly property var frame_cells: [

@@ -51,7 +51,7 @@ Rectangle {
 
     color: Theme.background_alt
     border.width: 0
-    radius: 10 * Metrics.scale // Metrics.radius
+    radius: Metrics.radius
 
     Repeater {
         model: control.options
@@ -74,7 +74,7 @@ Rectangle {
             width: placement.size
             height: Math.max(0, control.height - 2 * control.inset)
             border.width: 0
-            radius: 10 * Metrics.scale // Metrics.radius
+            radius: Metrics.radius
             color: current ? Theme.surface_selected : "transparent"
 
             MouseArea {

@@ -15,8 +15,8 @@ Rectangle {
     signal toggled(bool state)
 
     readonly property real box_size: 30 * Metrics.scale
-    readonly property real spacing: 14 * Metrics.scale // Metrics.spacing_m
-    readonly property real end_padding: 4 * Metrics.scale // Metrics.spacing_xs
+    readonly property real spacing: Metrics.spacing_m
+    readonly property real end_padding: Metrics.spacing_xs
 
     // The box keeps its size; the label takes all width the box, the gap and the end
     // padding leave, and wraps within it.
