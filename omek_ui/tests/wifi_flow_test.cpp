@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +32,23 @@ using omek_ui::AppPage;
 using namespace omek_ui::testing;
 using Args = std::vector<std::string>;
 
+// Holds off the controller's own tick timer (the one parentless QTimer of the tick's
+// interval): the tests run the tick themselves, so a worker's result cannot arrive while a
+// page is being laid out and the busy state that a check reads has not yet been taken in.
+class TickTimerHold : public QObject {
+public:
+    TickTimerHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TickTimerHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Timer) return false;
+        const auto* timer = qobject_cast<QTimer*>(watched);
+        return timer != nullptr && timer->parent() == nullptr &&
+               std::chrono::milliseconds(timer->interval()) == omek_ui::bridge::kTickInterval;
+    }
+};
+
 // The main window with the controller installed, and nmcli alone on PATH: installed as a
 // stand-in only when the test asks for it.
 class WifiFlow : public ::testing::Test {
@@ -35,6 +56,7 @@ protected:
     void SetUp() override {
         app_ = open_app_window();
         ASSERT_NE(app_, nullptr);
+        tick_hold_.emplace();
         omek_core::AppSettings settings;
         settings.data_root = data_.path();
         controller_ = omek_ui::bridge::UiController::create(
@@ -45,6 +67,7 @@ protected:
     }
     void TearDown() override {
         controller_.reset();
+        tick_hold_.reset();
         app_.reset();
     }
 
@@ -119,6 +142,7 @@ protected:
     FakeWorld world_;
     std::shared_ptr<omek_ui::AppWindow> app_;
     std::shared_ptr<omek_ui::bridge::UiController> controller_;
+    std::optional<TickTimerHold> tick_hold_;
 };
 
 TEST_F(WifiFlow, WithoutNmcliThePageSaysSoInAmberAndNothingHangs) {
