@@ -1,9 +1,12 @@
 #include "omek_ui/bridge/controller.hpp"
 
 #include "omek_core/format.hpp"
+#include "omek_ui/bridge/guarded.hpp"
+#include "omek_ui/bridge/keys.hpp"
+#include "omek_ui/bridge/numbers.hpp"
+#include "omek_ui/bridge/view_text.hpp"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,12 +31,6 @@ constexpr float kScaleThreshold = 0.001f;
 constexpr std::chrono::seconds kStatusInterval{1};
 constexpr std::chrono::seconds kNetworkInterval{5};
 
-// The toolkit's key texts of the keys that type no character.
-constexpr char16_t kLeftArrowText = u'\uF702';
-constexpr char16_t kRightArrowText = u'\uF703';
-constexpr char16_t kDeleteText = u'\u007F';
-constexpr char16_t kBackspaceText = u'\u0008';
-
 // Applies every event waiting on the channel of the worker state `part` (the versions' or
 // the Wi-Fi state), each under a borrow of its own; true when there was one.
 template <typename Part>
@@ -51,16 +48,6 @@ bool take_in_events(StateCell<AppState>& cell, Part AppState::*part) {
     return applied;
 }
 
-// Runs `body` and drops any exception: Qt's event delivery is not exception-safe, so none
-// may leave a handler or the timer's closure.
-template <typename Body>
-void guarded(Body&& body) noexcept {
-    try {
-        std::forward<Body>(body)();
-    } catch (...) {
-    }
-}
-
 // Callback arguments as the controller's methods take them: text as UTF-8.
 [[maybe_unused]] std::string controller_argument(const QString& text) { return text.toStdString(); }
 template <typename Value>
@@ -74,13 +61,6 @@ float min_ignoring_nan(float a, float b) {
     if (std::isnan(a)) return b;
     if (std::isnan(b)) return a;
     return std::min(a, b);
-}
-
-// Rust's f32::clamp: not-a-number stays not-a-number.
-float clamp_keeping_nan(float value, float low, float high) {
-    if (value < low) return low;
-    if (value > high) return high;
-    return value;
 }
 
 void append_two_digits(std::string& text, int value) {
@@ -158,44 +138,6 @@ AppPage parent_page(AppPage page) {
 bool is_app_page(AppPage page) {
     const auto value = static_cast<int>(page);
     return value >= static_cast<int>(AppPage::Menu) && value <= static_cast<int>(AppPage::Wifi);
-}
-
-QString key_event_text(const QString& key) {
-    if (key == u"left") return QString(QChar(kLeftArrowText));
-    if (key == u"right") return QString(QChar(kRightArrowText));
-    if (key == u"space") return QStringLiteral(" ");
-    if (key == u"delete") return QString(QChar(kDeleteText));
-    if (key == u"backspace") return QString(QChar(kBackspaceText));
-    return key;
-}
-
-int qt_key_for_text(const QString& text) {
-    if (text.size() == 1) {
-        switch (text.front().unicode()) {
-            case kLeftArrowText: return Qt::Key_Left;
-            case kRightArrowText: return Qt::Key_Right;
-            case kDeleteText: return Qt::Key_Delete;
-            case kBackspaceText: return Qt::Key_Backspace;
-            case u' ': return Qt::Key_Space;
-            default: break;
-        }
-    }
-    const QList<uint> code_points = text.toUcs4();
-    if (code_points.size() != 1) return Qt::Key_unknown;
-    return static_cast<int>(QChar::toUpper(code_points.front()));
-}
-
-void send_key(WindowPort& window, const QString& key) {
-    const QString text = key_event_text(key);
-    const int code = qt_key_for_text(text);
-    // Qt's own events for the arrow keys carry no text, and a text input would otherwise
-    // take the private-use character for something to type.
-    const bool arrow = code == Qt::Key_Left || code == Qt::Key_Right;
-    const QString event_text = arrow ? QString() : text;
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, event_text);
-    window.send_key_event(press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, event_text);
-    window.send_key_event(release);
 }
 
 std::shared_ptr<UiController> UiController::create(WindowHandle window,
@@ -320,11 +262,7 @@ void UiController::install_wifi(SharedGlobals& globals) {
 void UiController::install_keyboard(SharedGlobals& globals) {
     // The keyboard only needs the window: it holds the window's weak handle, not the
     // controller.
-    globals.keyboard.on_pressed([window_handle = window_](const QString& key) {
-        guarded([&] {
-            if (auto window = window_handle.upgrade()) send_key(*window, key);
-        });
-    });
+    forward_keys(globals.keyboard, window_);
 }
 
 void UiController::start_timer() {
@@ -377,8 +315,8 @@ void UiController::update_status_bar(WindowPort& window) {
         temperature_c = state->runner.temperature_c();
     }
 
-    const QString time = QString::fromStdString(environment_.local_time_text());
-    const QString temperature = QString::fromStdString(omek_core::format::temperature(temperature_c));
+    const QString time = qt_text(environment_.local_time_text());
+    const QString temperature = qt_text(omek_core::format::temperature(temperature_c));
     const std::string_view label = status::network_label(network.kind);
     const bool connected = network.kind == status::NetworkKind::Wireless ||
                            network.kind == status::NetworkKind::Wired;
@@ -386,7 +324,7 @@ void UiController::update_status_bar(WindowPort& window) {
     SystemStatus& system_status = window.globals().system_status;
     system_status.set_time(time);
     system_status.set_temperature(temperature);
-    system_status.set_network(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    system_status.set_network(qt_text(label));
     system_status.set_connected(connected);
     system_status.set_bars(network.bars);
 }
@@ -461,7 +399,7 @@ void UiController::set_status(const QString& text) {
 }
 
 void UiController::set_status(std::string_view text) {
-    set_status(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    set_status(qt_text(text));
 }
 
 }  // namespace omek_ui::bridge

@@ -121,20 +121,6 @@ AppPage parent_page(AppPage page);
 // True for the ten values of the page table (Menu 0 to Wifi 9).
 bool is_app_page(AppPage page);
 
-// The text an on-screen key name stands for: "left" and "right" the toolkit's arrow key
-// texts U+F702 and U+F703, "space" a blank, "delete" U+007F, "backspace" U+0008; any
-// other name is its own text.
-QString key_event_text(const QString& key);
-
-// The Qt key code of a key text: the arrows, delete and backspace for their texts above,
-// Qt::Key_Space for a blank, the upper-case code point for any other single character
-// (as Qt numbers its letter keys), Qt::Key_unknown for longer texts.
-int qt_key_for_text(const QString& text);
-
-// Sends what the on-screen key `key` types into the window: a key press and then a key
-// release carrying its text, as a hardware keyboard would, to the item with the focus.
-void send_key(WindowPort& window, const QString& key);
-
 class UiController : public std::enable_shared_from_this<UiController> {
     struct Token {};
 
@@ -281,7 +267,7 @@ public:
     // Copies a snapshot of the runner into RunView and draws the run's graph.
     void update_run_view(WindowPort& window);
 
-    // --- lists, protocol detail and settings (lists.cpp) ---
+    // --- lists and protocol detail (lists.cpp) ---
 
     // Rebuilds ProgramList.programs from the stored programs; a failed listing writes
     // "Programme laden: " and the error's text and keeps the list.
@@ -298,6 +284,9 @@ public:
     // Handler of ProtocolView.open: shows the protocol of `id` on the detail page, or
     // writes "Protokoll: " and the error's text. An id that is not a UUID does nothing.
     void open_protocol(const std::string& id);
+
+    // --- settings (settings.cpp) ---
+
     // Writes the settings into SettingsView, the speed as the simulation runs with it
     // (AppSettings::sim_speed_in_use) rather than as the file holds it.
     void push_settings();
@@ -404,7 +393,7 @@ private:
     bool change_editor(const std::function<void(EditorState&)>& change);
 
     // The settings' data directory, copied under a short borrow so that the stores' file
-    // work runs without holding the state (lists.cpp).
+    // work runs without holding the state (settings.cpp).
     std::filesystem::path settings_data_root() const;
     // Once the event loop is back, hands the heap's free pages back to the system if much
     // is free: after a listing or a detail read many protocols (lists.cpp). Several calls

@@ -6,6 +6,7 @@
 #include "omek_core/storage.hpp"
 #include "omek_ui/bridge/controller.hpp"
 #include "omek_ui/bridge/graph.hpp"
+#include "omek_ui/bridge/view_text.hpp"
 
 #include <QString>
 
@@ -315,14 +316,6 @@ namespace {
 
 constexpr std::string_view kNewProgramName = "Neues Programm";
 
-QString qt_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::filesystem::path programs_dir_of(const AppState& state) {
-    return omek_core::storage::programs_dir(state.settings.data_root);
-}
-
 // `text` with each decimal comma read as a point.
 std::string with_point(std::string text) {
     std::replace(text.begin(), text.end(), ',', '.');
@@ -339,7 +332,7 @@ void UiController::open_program(const std::string& id) {
         set_status("Ungültige Programm-ID");
         return;
     }
-    const auto dir = programs_dir_of(*state_.borrow());
+    const auto dir = omek_core::storage::programs_dir(settings_data_root());
     auto program = omek_core::ProgramStore{dir}.load(*uuid);
     if (!program) {
         set_status("Laden: " + program.error().message());
@@ -383,8 +376,8 @@ bool UiController::write_program() {
     const auto window = window_.upgrade();
     if (!window) return false;
     const std::string name = window->globals().program_editor.name().toStdString();
+    const std::filesystem::path dir = omek_core::storage::programs_dir(settings_data_root());
     std::optional<Program> copy;
-    std::filesystem::path dir;
     {
         auto state = state_.borrow_mut();
         if (!state->editor) return false;
@@ -392,7 +385,6 @@ bool UiController::write_program() {
         program.name = name;
         program.touch();
         copy = program;
-        dir = programs_dir_of(*state);
     }
     // Saved without holding the state: the store only touches files.
     const auto saved = omek_core::ProgramStore{dir}.save(*copy);
@@ -745,9 +737,9 @@ StepListItem step_list_item(const Program& program, std::size_t index) {
     const std::string title =
         std::to_string(index + 1) + ". " + std::string(omek_core::label(step.kind()));
     return StepListItem{
-        .details = QString::fromStdString(step.details()),
+        .details = qt_text(step.details()),
         .kind = qt_text(omek_core::key(step.kind())),
-        .title = QString::fromStdString(title),
+        .title = qt_text(title),
         .index = static_cast<int>(index),
         .editable = program.is_editable(index),
         .notify = notify_of(step),

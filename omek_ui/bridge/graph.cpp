@@ -4,6 +4,8 @@
 #include "omek_core/format.hpp"
 #include "omek_core/program.hpp"
 #include "omek_ui/bridge/controller.hpp"
+#include "omek_ui/bridge/numbers.hpp"
+#include "omek_ui/bridge/view_text.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -24,17 +26,6 @@ constexpr unsigned kTimeTickCount = 5;
 constexpr double kMinutesFromS = 120.0;
 // A value list can never need more: the wanted counts are 4 and 5.
 constexpr std::size_t kMaxTicks = 64;
-
-// Clamps like a comparison does: not-a-number stays not-a-number.
-double clamp_keeping_nan(double value, double low, double high) {
-    if (value < low) return low;
-    if (value > high) return high;
-    return value;
-}
-
-QString qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void append_point(std::string& out, double x, double y) {
     out += omek_base::fixed_decimal_text(x, 2);
@@ -86,14 +77,14 @@ void push(WindowPort& window, const omek_core::PlannedProfile& profile,
         if (!(band.start_s < band.end_s)) continue;  // steps that take no time
         const double x = clamp_keeping_nan(band.start_s / total_s, 0.0, 1.0);
         const double end = clamp_keeping_nan(band.end_s / total_s, 0.0, 1.0);
-        bands.push_back(GraphBand{.kind = qstring(omek_core::key(band.kind)),
+        bands.push_back(GraphBand{.kind = qt_text(omek_core::key(band.kind)),
                                   .width = static_cast<float>(end - x),
                                   .x = static_cast<float>(x)});
     }
 
     std::vector<GraphTick> temp_ticks;
     for (const double value : nice_ticks(kTempTickCount, frame.y_lo, frame.y_hi)) {
-        temp_ticks.push_back(GraphTick{.label = qstring(omek_core::format::number(value)),
+        temp_ticks.push_back(GraphTick{.label = qt_text(omek_core::format::number(value)),
                                        .pos = static_cast<float>(frame.position(value))});
     }
 
@@ -103,7 +94,7 @@ void push(WindowPort& window, const omek_core::PlannedProfile& profile,
     for (const double value : nice_ticks(kTimeTickCount, 0.0, total_s)) {
         const double shown = minutes ? value / 60.0 : value;
         time_ticks.push_back(
-            GraphTick{.label = qstring(omek_core::format::number(shown)),
+            GraphTick{.label = qt_text(omek_core::format::number(shown)),
                       .pos = static_cast<float>(clamp_keeping_nan(value / total_s, 0.0, 1.0))});
     }
 

@@ -1,4 +1,4 @@
-// The program and protocol lists, the protocol detail and the settings page.
+// The program and protocol lists and the protocol detail.
 
 #include "omek_ui/bridge/lists.hpp"
 
@@ -10,6 +10,7 @@
 #include "omek_core/profile.hpp"
 #include "omek_core/storage.hpp"
 #include "omek_ui/bridge/controller.hpp"
+#include "omek_ui/bridge/view_text.hpp"
 
 #include <QTimer>
 
@@ -28,8 +29,6 @@ constexpr double kListStartC = 20.0;
 // Free heap above which the pages are handed back: 5,000 long firings read for the list
 // leave some 100 MB free, a few dozen hardly one.
 constexpr std::size_t kHeapReleaseThresholdBytes = std::size_t{16} << 20;
-
-QString qstring(const std::string& text) { return QString::fromStdString(text); }
 
 std::string event_text(const omek_core::ProtocolEvent::Started&) { return "gestartet"; }
 std::string event_text(const omek_core::ProtocolEvent::StepStarted& e) {
@@ -62,10 +61,10 @@ std::string event_text(const omek_core::ProtocolEvent::Error& e) { return "Fehle
 ProgramListItem program_list_item(const omek_core::Program& program) {
     const omek_core::PlannedProfile profile = omek_core::profile::planned_profile(program, kListStartC);
     return ProgramListItem{
-        .details = qstring(std::to_string(program.steps.size()) + " Schritte · Dauer " +
+        .details = qt_text(std::to_string(program.steps.size()) + " Schritte · Dauer " +
                            omek_core::format::clock(profile.total_s)),
-        .id = qstring(program.id.to_string()),
-        .name = qstring(program.name),
+        .id = qt_text(program.id.to_string()),
+        .name = qt_text(program.name),
     };
 }
 
@@ -80,10 +79,10 @@ std::string protocol_status_label(omek_core::ProtocolStatus status) {
 
 ProtocolListItem protocol_list_item(const omek_core::ProtocolRun& run) {
     return ProtocolListItem{
-        .details = qstring(omek_base::format_utc_day_month_year(run.started_at, false) + " · " +
+        .details = qt_text(omek_base::format_utc_day_month_year(run.started_at, false) + " · " +
                            std::to_string(run.events.size()) + " Ereignisse"),
-        .id = qstring(run.id.to_string()),
-        .title = qstring(run.program_name + " — " + protocol_status_label(run.status)),
+        .id = qt_text(run.id.to_string()),
+        .title = qt_text(run.program_name + " — " + protocol_status_label(run.status)),
     };
 }
 
@@ -105,11 +104,6 @@ std::string protocol_detail_text(const omek_core::ProtocolRun& run) {
         text += format_protocol_event(event);
     }
     return text;
-}
-
-std::filesystem::path UiController::settings_data_root() const {
-    const auto state = state_.borrow();
-    return state->settings.data_root;
 }
 
 void UiController::refresh_programs() {
@@ -179,7 +173,7 @@ void UiController::open_protocol(const std::string& id) {
         set_status("Protokoll: " + run.error().message());
         return;
     }
-    window->globals().protocol_view.set_detail_text(qstring(protocol_detail_text(*run)));
+    window->globals().protocol_view.set_detail_text(qt_text(protocol_detail_text(*run)));
     window->globals().navigation.set_page(AppPage::ProtocolDetail);
     release_freed_heap_soon();
 }
@@ -195,50 +189,6 @@ void UiController::release_freed_heap_soon() {
         self->heap_release_pending_ = false;
         omek_base::release_free_heap(kHeapReleaseThresholdBytes);
     });
-}
-
-void UiController::push_settings() {
-    const auto window = window_.upgrade();
-    if (!window) return;
-    float sim_speed = 0.0f;
-    QString resolution;
-    QString data_dir;
-    {
-        const auto state = state_.borrow();
-        // The page shows the speed the simulation runs with; the file keeps what it holds.
-        sim_speed = static_cast<float>(
-            omek_core::AppSettings::sim_speed_in_use(state->settings.sim_speed));
-        const omek_core::DisplaySettings& display = state->settings.display;
-        resolution = qstring(std::to_string(display.width_px) + " × " +
-                             std::to_string(display.height_px) + " px");
-        // One U+FFFD for each broken sequence of bytes that are not UTF-8.
-        data_dir = qstring(omek_base::decode_utf8_lossy(state->settings.data_root.native()));
-    }
-    SettingsView& view = window->globals().settings_view;
-    view.set_sim_speed(sim_speed);
-    view.set_resolution(resolution);
-    view.set_data_dir(data_dir);
-}
-
-void UiController::save_settings() {
-    const auto window = window_.upgrade();
-    if (!window) return;
-    // The slider's value is taken as it is, widened without rounding: 37.3 becomes
-    // 37.29999923706055.
-    const double sim_speed = omek_core::AppSettings::sim_speed_in_use(
-        static_cast<double>(window->globals().settings_view.sim_speed()));
-    std::expected<void, omek_core::SettingsError> saved;
-    {
-        auto state = state_.borrow_mut();
-        // In effect from the next tick, whether or not the file can be written.
-        state->settings.sim_speed = sim_speed;
-        saved = state->settings.save();
-    }
-    if (!saved) {
-        set_status("Einstellungen: " + saved.error().message());
-        return;
-    }
-    set_status("Einstellungen gespeichert");
 }
 
 }  // namespace omek_ui::bridge

@@ -6,6 +6,7 @@
 #include "omek_core/format.hpp"
 #include "omek_core/storage.hpp"
 #include "omek_ui/bridge/graph.hpp"
+#include "omek_ui/bridge/view_text.hpp"
 
 #include <expected>
 #include <optional>
@@ -34,8 +35,6 @@ const char* state_text(RunnerState state) {
     }
     return "";
 }
-
-QString qstring(const std::string& text) { return QString::fromStdString(text); }
 
 // The protocol save error of a failed abort; aborting fails for no other reason.
 std::optional<std::string> abort_failure_text(
@@ -170,19 +169,19 @@ void UiController::update_run_view(WindowPort& window) {
     const bool active = is_active(runner_state);
 
     RunView& view = window.globals().run_view;
-    view.set_program_name(qstring(snapshot.program_name));
-    view.set_temperature(qstring(omek_core::format::temperature(snapshot.temperature_c)));
-    view.set_step_text(qstring("Schritt " + std::to_string(snapshot.step_index + 1) + " von " +
+    view.set_program_name(qt_text(snapshot.program_name));
+    view.set_temperature(qt_text(omek_core::format::temperature(snapshot.temperature_c)));
+    view.set_step_text(qt_text("Schritt " + std::to_string(snapshot.step_index + 1) + " von " +
                                std::to_string(snapshot.step_count) + ": " +
                                snapshot.step_label));
-    view.set_elapsed(qstring(omek_core::format::clock(snapshot.elapsed_s)));
+    view.set_elapsed(qt_text(omek_core::format::clock(snapshot.elapsed_s)));
     view.set_remaining(snapshot.hold_remaining_s
-                           ? qstring("Restzeit " + omek_core::format::clock(*snapshot.hold_remaining_s))
+                           ? qt_text("Restzeit " + omek_core::format::clock(*snapshot.hold_remaining_s))
                            : QString());
     view.set_heater_on(snapshot.heater_on);
-    view.set_state_text(QString::fromUtf8(state_text(runner_state)));
+    view.set_state_text(qt_text(state_text(runner_state)));
     view.set_show_ack(runner_state == RunnerState::WaitingAck);
-    view.set_ack_text(snapshot.pending_ack ? qstring(*snapshot.pending_ack) : QString());
+    view.set_ack_text(snapshot.pending_ack ? qt_text(*snapshot.pending_ack) : QString());
     view.set_can_skip(active);
     view.set_active(active);
 

@@ -1,4 +1,5 @@
 #include "omek_ui/bridge/controller.hpp"
+#include "omek_ui/bridge/keys.hpp"
 
 #include "omek_core/format.hpp"
 #include "omek_core/program.hpp"
