@@ -110,6 +110,18 @@ std::shared_ptr<AppWindow> shown_main_window() {
     return window;
 }
 
+// A controller for `window` keeping its files in `root`, installed as the program installs
+// it: its 100 ms timer runs.
+std::shared_ptr<omek_ui::bridge::UiController> installed_controller(
+    AppWindow& window, const omek_bench::ScratchRoot& root) {
+    omek_core::AppSettings settings;
+    settings.data_root = root.path();
+    auto controller = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(window),
+                                                            settings, omek_deploy::DeployConfig{});
+    controller->install();
+    return controller;
+}
+
 // The main window on the run page with a controller whose runner is `minutes` into the long
 // firing. The controller's timer is not started: the benchmark drives the ticks, and the
 // controller's monotonic clock, which paces the status bar, moves one tick interval per
@@ -248,11 +260,7 @@ void BM_RunPageMemory(benchmark::State& state) {
     }
     wait_until_exposed(*window->window());
     omek_bench::ScratchRoot root;
-    omek_core::AppSettings settings;
-    settings.data_root = root.path();
-    auto controller = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*window),
-                                                            settings, omek_deploy::DeployConfig{});
-    controller->install();
+    auto controller = installed_controller(*window, root);
     run_event_loop(std::chrono::seconds(3));
     const PrivateMemory menu = private_memory();
     {
@@ -417,11 +425,7 @@ void BM_RunPageIdleAfterFinish(benchmark::State& state) {
     std::atomic<int> frames = 0;  // swapped on the render thread where there is one
     QObject::connect(window->window(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     omek_bench::ScratchRoot root;
-    omek_core::AppSettings settings;
-    settings.data_root = root.path();
-    auto controller = omek_ui::bridge::UiController::create(omek_ui::app::window_handle(*window),
-                                                            settings, omek_deploy::DeployConfig{});
-    controller->install();
+    auto controller = installed_controller(*window, root);
     {
         // The long firing to its end, its whole history on the page.
         auto cell = controller->state().borrow_mut();
