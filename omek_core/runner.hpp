@@ -163,12 +163,12 @@ public:
     // Starts a run of `program`. Refused with AlreadyRunning while Running or WaitingAck,
     // before anything else. Otherwise first saves once more the protocols of earlier runs
     // whose files are behind (retry_protocol_save(), whatever the interval; a failure does
-    // not stop the start, and they stay kept aside). Refused with Validation for an invalid program, and with Storage when the new protocol cannot
-    // be saved; then nothing changes. Otherwise the run replaces any finished or aborted
-    // one (kept aside when its file is behind): the planned profile is computed from the
-    // current kiln temperature, the run time
-    // and the history start afresh, and the first step is entered (Running, or WaitingAck
-    // when it asks for confirmation). The protocol is saved again after that; when this
+    // not stop the start, and they stay kept aside). Refused with Validation for an invalid
+    // program, and with Storage when the new protocol cannot be saved; then nothing
+    // changes. Otherwise the run replaces any finished or aborted one (kept aside when its
+    // file is behind): the planned profile is computed from the current kiln temperature,
+    // the run time and the history start afresh, and the first step is entered (Running,
+    // or WaitingAck when it asks for confirmation). The protocol is saved again after that; when this
     // second save fails the result is Storage, but the run has started. The kiln
     // temperature and heat rate are not reset.
     std::expected<void, RunnerError> start(Program program);
