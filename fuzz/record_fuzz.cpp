@@ -1,8 +1,8 @@
 // Feeds arbitrary text to the JSON reader and to the record readers of the stored
 // files, and checks what must hold for every text they accept: writing the record and
 // reading it back gives the same record, and writing that again the same bytes. The
-// program and protocol readers read the text in one pass; for every text that is JSON
-// they must agree, record for record and error for error, with readers that build the
+// program, protocol and versions readers read the text in one pass; for every text that is
+// JSON they must agree, record for record and error for error, with readers that build the
 // whole tree first, and no text that is not JSON may give a record.
 #include "fuzz/tree_readers.hpp"
 #include "omek_base/json.hpp"
@@ -106,8 +106,9 @@ void check_settings(std::string_view text) {
             "settings changed on their way through the file");
 }
 
-void check_versions(std::string_view text) {
+void check_versions(std::string_view text, bool is_json) {
     auto versions = omek_deploy::versions::parse(text);
+    compare_with_tree(versions, omek_fuzz::tree_readers::read_versions(text), is_json);
     if (!versions) {
         require(versions.error().position().line > 0, "a versions error without position");
         return;
@@ -128,6 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_program(text, is_json);
     check_protocol(text, is_json);
     check_settings(text);
-    check_versions(text);
+    check_versions(text, is_json);
     return 0;
 }

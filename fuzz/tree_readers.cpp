@@ -3,6 +3,8 @@
 // must give the same record or the same error; the fuzz target compares them.
 #include "fuzz/tree_readers.hpp"
 
+#include "fuzz/tree_record.hpp"
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -248,12 +250,68 @@ std::expected<ProtocolRun, Error> read_protocol(std::string_view text) {
 
 }  // namespace protocol_reader
 
+namespace versions_reader {
+namespace {
+
+using omek_deploy::InstalledVersion;
+using omek_deploy::InstalledVersions;
+namespace json = omek_base::json;
+
+json::Field string_field(std::string_view key, std::string& field) {
+    return {key, true, json::store_into(field, [](const json::Value& value) {
+                return json::read_string(value);
+            })};
+}
+
+std::expected<InstalledVersion, json::Error> read_installed_version(const json::Value& value) {
+    InstalledVersion record;
+    auto read = json::read_record(
+        value, "struct InstalledVersion",
+        {
+            string_field("branch", record.branch),
+            string_field("revision", record.revision),
+            string_field("short_revision", record.short_revision),
+            string_field("subject", record.subject),
+            {"applied_at", true,
+             json::store_into(record.applied_at,
+                              [](const json::Value& time) { return json::read_time(time); })},
+        });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return record;
+}
+
+json::Field slot_field(std::string_view key, std::optional<InstalledVersion>& slot) {
+    return {key, false, json::store_into(slot, read_installed_version)};
+}
+
+}  // namespace
+
+std::expected<InstalledVersions, json::Error> read_versions(std::string_view text) {
+    const auto document = json::parse(text);
+    if (!document) return std::unexpected(document.error());
+    InstalledVersions versions;
+    auto read = json::read_record(*document, "struct InstalledVersions",
+                                  {
+                                      slot_field("app", versions.app),
+                                      slot_field("system", versions.system),
+                                  });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return versions;
+}
+
+}  // namespace versions_reader
+
 std::expected<omek_core::Program, omek_base::json::Error> read_program(std::string_view text) {
     return program_reader::read_program(text);
 }
 
 std::expected<omek_core::ProtocolRun, omek_base::json::Error> read_protocol(std::string_view text) {
     return protocol_reader::read_protocol(text);
+}
+
+std::expected<omek_deploy::InstalledVersions, omek_base::json::Error> read_versions(
+    std::string_view text) {
+    return versions_reader::read_versions(text);
 }
 
 }  // namespace omek_fuzz::tree_readers

@@ -1,5 +1,7 @@
 #include "omek_core/program_file.hpp"
 
+#include "omek_base/json_reader.hpp"
+
 #include <array>
 #include <span>
 #include <vector>
@@ -118,18 +120,6 @@ std::expected<Step, Error> read_step(Reader& reader) {
     return std::unexpected(Error("unknown step kind", reader.position()));
 }
 
-std::expected<void, Error> read_steps(Reader& reader, std::vector<Step>& steps) {
-    auto more = reader.begin_array("a sequence");
-    while (more && *more) {
-        auto step = read_step(reader);
-        if (!step) return std::unexpected(std::move(step.error()));
-        steps.push_back(std::move(*step));
-        more = reader.next_element();
-    }
-    if (!more) return std::unexpected(std::move(more.error()));
-    return {};
-}
-
 }  // namespace
 
 std::expected<std::string, Error> write(const Program& program) {
@@ -156,7 +146,9 @@ std::expected<Program, Error> read(std::string_view text) {
                 case 1: return json::assign(program.name, reader.read_string());
                 case 2: return json::assign(program.created_at, reader.read_time());
                 case 3: return json::assign(program.updated_at, reader.read_time());
-                default: return read_steps(reader, program.steps);
+                default:
+                    return json::read_array(reader, program.steps,
+                                            [&] { return read_step(reader); });
             }
         });
     if (!done) return std::unexpected(std::move(done.error()));

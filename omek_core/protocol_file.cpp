@@ -1,5 +1,7 @@
 #include "omek_core/protocol_file.hpp"
 
+#include "omek_base/json_reader.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -149,18 +151,6 @@ std::expected<Event, Error> read_event(Reader& reader) {
     }
 }
 
-std::expected<void, Error> read_events(Reader& reader, std::vector<Event>& events) {
-    auto more = reader.begin_array("a sequence");
-    while (more && *more) {
-        auto event = read_event(reader);
-        if (!event) return std::unexpected(std::move(event.error()));
-        events.push_back(std::move(*event));
-        more = reader.next_element();
-    }
-    if (!more) return std::unexpected(std::move(more.error()));
-    return {};
-}
-
 }  // namespace
 
 std::expected<std::string, Error> write(const ProtocolRun& run) {
@@ -209,7 +199,9 @@ std::expected<ProtocolRun, Error> read(std::string_view text) {
                     run.status = static_cast<ProtocolStatus>(*status);
                     return {};
                 }
-                default: return read_events(reader, run.events);
+                default:
+                    return json::read_array(reader, run.events,
+                                            [&] { return read_event(reader); });
             }
         });
     if (!done) return std::unexpected(std::move(done.error()));

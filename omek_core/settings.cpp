@@ -1,5 +1,7 @@
 #include "omek_core/settings.hpp"
 
+#include "omek_base/json_reader.hpp"
+
 #include <array>
 #include <cmath>
 #include <ostream>
