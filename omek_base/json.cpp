@@ -1,96 +1,41 @@
 #include "omek_base/json.hpp"
 
+#include "omek_base/json_bytes.hpp"
 #include "omek_base/json_reader.hpp"
 #include "omek_base/text.hpp"
 #include "omek_base/utf8.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace omek_base::json {
 namespace {
 
-class Writer {
-public:
-    std::expected<std::string, Error> document(const Value& value) {
-        if (auto done = write_value(value, 0); !done) return std::unexpected(done.error());
-        return std::move(out_);
-    }
-
-private:
-    std::string out_;
-
-    void indent(std::size_t level) { out_.append(2 * level, ' '); }
-
-    std::expected<void, Error> write_string(const std::string& text) {
-        if (!is_valid_utf8(text)) return std::unexpected(Error("string is not valid UTF-8"));
-        static constexpr char hex[] = "0123456789abcdef";
-        out_.push_back('"');
-        for (const char c : text) {
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\t': out_ += "\\t"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\r': out_ += "\\r"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        out_ += "\\u00";
-                        out_.push_back(hex[(c >> 4) & 0xF]);
-                        out_.push_back(hex[c & 0xF]);
-                    } else {
-                        out_.push_back(c);
-                    }
-            }
+// Writes `value` and what it holds through `writer`.
+void write_value(Writer& writer, const Value& value) {
+    if (value.is_null()) {
+        writer.null();
+    } else if (const bool* b = value.if_bool()) {
+        writer.boolean(*b);
+    } else if (const Number* n = value.if_number()) {
+        writer.number_token(n->token());
+    } else if (const std::string* text = value.if_string()) {
+        writer.string(*text);
+    } else if (const Value::Array* items = value.if_array()) {
+        writer.begin_array();
+        for (const Value& item : *items) write_value(writer, item);
+        writer.end_array();
+    } else if (const Value::Object* members = value.if_object()) {
+        writer.begin_object();
+        for (const Member& member : *members) {
+            writer.key(member.key);
+            write_value(writer, member.value);
         }
-        out_.push_back('"');
-        return {};
+        writer.end_object();
     }
-
-    std::expected<void, Error> write_value(const Value& value, std::size_t level) {
-        if (value.is_null()) {
-            out_ += "null";
-        } else if (const bool* b = value.if_bool()) {
-            out_ += *b ? "true" : "false";
-        } else if (const Number* n = value.if_number()) {
-            out_ += n->token();
-        } else if (const std::string* s = value.if_string()) {
-            return write_string(*s);
-        } else if (const Value::Array* items = value.if_array()) {
-            if (items->empty()) {
-                out_ += "[]";
-                return {};
-            }
-            out_ += "[\n";
-            for (std::size_t i = 0; i < items->size(); ++i) {
-                indent(level + 1);
-                if (auto done = write_value((*items)[i], level + 1); !done) return done;
-                out_ += i + 1 < items->size() ? ",\n" : "\n";
-            }
-            indent(level);
-            out_.push_back(']');
-        } else if (const Value::Object* members = value.if_object()) {
-            if (members->empty()) {
-                out_ += "{}";
-                return {};
-            }
-            out_ += "{\n";
-            for (std::size_t i = 0; i < members->size(); ++i) {
-                const Member& member = (*members)[i];
-                indent(level + 1);
-                if (auto done = write_string(member.key); !done) return done;
-                out_ += ": ";
-                if (auto done = write_value(member.value, level + 1); !done) return done;
-                out_ += i + 1 < members->size() ? ",\n" : "\n";
-            }
-            indent(level);
-            out_.push_back('}');
-        }
-        return {};
-    }
-};
+}
 
 std::string backticked(std::string_view text) {
     std::string out = "`";
@@ -200,7 +145,205 @@ std::expected<Value, Error> parse(std::string_view text) {
 }
 
 std::expected<std::string, Error> write(const Value& document) {
-    return Writer().document(document);
+    Writer writer;
+    write_value(writer, document);
+    return writer.finish();
+}
+
+Writer::Writer(std::size_t expected_size) {
+    out_.resize(expected_size);
+}
+
+void Writer::grow(std::size_t count) {
+    out_.resize(std::max(2 * out_.size(), size_ + count + 64));
+}
+
+void Writer::put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+}
+
+void Writer::indent() {
+    const std::size_t blanks = 2 * level_;
+    std::memset(room(blanks), ' ', blanks);
+}
+
+void Writer::entry() {
+    if (empty_) {
+        put('\n');
+        empty_ = false;
+    } else {
+        std::memcpy(room(2), ",\n", 2);
+    }
+    indent();
+}
+
+void Writer::open(char bracket) {
+    value();
+    put(bracket);
+    ++level_;
+    empty_ = true;
+}
+
+void Writer::close(char bracket) {
+    --level_;
+    if (!empty_) {
+        put('\n');
+        indent();
+    }
+    put(bracket);
+    empty_ = false;
+}
+
+void Writer::begin_object() {
+    open('{');
+}
+
+void Writer::end_object() {
+    close('}');
+}
+
+void Writer::begin_array() {
+    open('[');
+}
+
+void Writer::end_array() {
+    close(']');
+}
+
+Writer& Writer::key(std::string_view key) {
+    entry();
+    quoted(key);
+    std::memcpy(room(2), ": ", 2);
+    after_key_ = true;
+    return *this;
+}
+
+void Writer::null() {
+    value();
+    std::memcpy(room(4), "null", 4);
+}
+
+void Writer::boolean(bool flag) {
+    value();
+    if (flag) {
+        std::memcpy(room(4), "true", 4);
+    } else {
+        std::memcpy(room(5), "false", 5);
+    }
+}
+
+void Writer::number(double number) {
+    value();
+    if (const auto text = json_number_text(number)) {
+        put(*text);
+    } else {
+        std::memcpy(room(4), "null", 4);
+    }
+}
+
+void Writer::integer(std::uint64_t number) {
+    value();
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void Writer::integer(std::int64_t number) {
+    value();
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void Writer::number_token(std::string_view token) {
+    value();
+    put(token);
+}
+
+void Writer::string(std::string_view text) {
+    value();
+    quoted(text);
+}
+
+void Writer::quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    // The quotes and a text without escapes take this much; an escape asks for more.
+    char* out = room(text.size() + 2);
+    *out++ = '"';
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Plain ASCII is copied eight characters at a time.
+        if (i + 8 <= size) {
+            if (!bytes::has_special_string_byte(bytes::load8(data + i))) {
+                std::memcpy(out, data + i, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const char c = data[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_sequence_length(text, i);
+            if (length == 0) {
+                failed_ = true;
+                return;
+            }
+            std::memcpy(out, data + i, length);
+            out += length;
+            i += length;
+            continue;
+        }
+        ++i;
+        if (byte >= 0x20 && c != '"' && c != '\\') {
+            *out++ = c;
+            continue;
+        }
+        // An escape takes the place of one character: room for the rest of it.
+        const std::size_t escape_length = byte < 0x20 && c != '\b' && c != '\t' && c != '\n' &&
+                                                  c != '\f' && c != '\r'
+                                              ? 6
+                                              : 2;
+        const std::size_t written = static_cast<std::size_t>(out - out_.data());
+        size_ = written;
+        room(escape_length + (size - i) + 1);
+        out = out_.data() + written;
+        *out++ = '\\';
+        switch (c) {
+            case '"': *out++ = '"'; break;
+            case '\\': *out++ = '\\'; break;
+            case '\b': *out++ = 'b'; break;
+            case '\t': *out++ = 't'; break;
+            case '\n': *out++ = 'n'; break;
+            case '\f': *out++ = 'f'; break;
+            case '\r': *out++ = 'r'; break;
+            default:
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hex[byte >> 4];
+                *out++ = hex[byte & 0xF];
+        }
+    }
+    *out++ = '"';
+    size_ = static_cast<std::size_t>(out - out_.data());
+}
+
+std::expected<std::string, Error> Writer::finish() {
+    out_.resize(size_);
+    std::string text = std::move(out_);
+    out_.clear();
+    size_ = 0;
+    level_ = 0;
+    empty_ = false;
+    after_key_ = false;
+    if (failed_) {
+        failed_ = false;
+        return std::unexpected(Error("string is not valid UTF-8"));
+    }
+    return text;
 }
 
 std::string describe(const Value& value) {

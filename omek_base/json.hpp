@@ -159,6 +159,78 @@ std::expected<Value, Error> parse(std::string_view text);
 // line feed at the end. Fails only on a string or key that is not valid UTF-8.
 std::expected<std::string, Error> write(const Value& document);
 
+// Writes the text of `write` straight from the calls that lay a document out, without a
+// tree: the record writers of the stored files, which know their layout, and `write`
+// itself. Each value is one call, an array or object a begin and an end call around its
+// entries; in an object each value follows the key() of its member. The first string or
+// key that is not valid UTF-8 makes finish() fail; the calls after it write nothing that
+// is ever seen.
+class Writer {
+public:
+    // Reserves room for `expected_size` bytes, so that a document of about that size is
+    // built without growing its text.
+    explicit Writer(std::size_t expected_size = 0);
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // The key of the next member, escaped like a string; its value is written next
+    // (writer.key("id").string(text)).
+    Writer& key(std::string_view key);
+
+    void null();
+    void boolean(bool value);
+    // In the stored form (200.0, 1e+16, -0.0); a value that is not finite is written null.
+    void number(double value);
+    // Plain decimal digits.
+    void integer(std::uint64_t value);
+    void integer(std::int64_t value);
+    // A number token written as it stands ("2", "1.5e-7"); it must be a JSON number.
+    void number_token(std::string_view token);
+    void string(std::string_view text);
+
+    // The text, or the first failure; the writer is left empty.
+    std::expected<std::string, Error> finish();
+
+private:
+    // The text so far is out_[0, size_); the rest of out_ is room reserved for what
+    // follows, so that most pieces are copied without a check of their own.
+    std::string out_;
+    std::size_t size_ = 0;
+    std::size_t level_ = 0;
+    // The innermost open array or object has no entry yet.
+    bool empty_ = false;
+    // A key was written and its value is next.
+    bool after_key_ = false;
+    bool failed_ = false;
+
+    // Starts the line of the next entry of the innermost array or object.
+    void entry();
+    // Before a value: in an array the value is an entry of its own.
+    void value() {
+        if (after_key_) {
+            after_key_ = false;
+        } else if (level_ > 0) {
+            entry();
+        }
+    }
+    void open(char bracket);
+    void close(char bracket);
+    void quoted(std::string_view text);
+    // `count` bytes of room at the end of the text, which they then belong to.
+    char* room(std::size_t count) {
+        if (out_.size() - size_ < count) grow(count);
+        char* at = out_.data() + size_;
+        size_ += count;
+        return at;
+    }
+    void grow(std::size_t count);
+    void put(std::string_view text);
+    void put(char c) { *room(1) = c; }
+    void indent();
+};
+
 // ---------------------------------------------------------------------------------------
 // Errors of record readers. `expected` names what the record wanted ("struct Program",
 // "a boolean", "f64", "variant identifier"); every error carries the position of the value

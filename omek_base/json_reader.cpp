@@ -1,5 +1,6 @@
 #include "omek_base/json_reader.hpp"
 
+#include "omek_base/json_bytes.hpp"
 #include "omek_base/utf8.hpp"
 
 #include <algorithm>
@@ -70,31 +71,6 @@ long long leading_digit_exponent(std::string_view token) {
 }
 
 
-// Eight bytes of text at `at`, for looking at plain ASCII eight characters at a time.
-std::uint64_t load8(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-constexpr std::uint64_t every_byte(unsigned char byte) {
-    return 0x0101010101010101ULL * byte;
-}
-
-// Non-zero when a byte of `word` is zero (exact as to whether there is one).
-constexpr std::uint64_t has_zero_byte(std::uint64_t word) {
-    return (word - every_byte(1)) & ~word & every_byte(0x80);
-}
-
-// Non-zero when one of the eight bytes needs a look of its own inside a string: the
-// quotation mark, the backslash, a control character or the start of a multi-byte
-// sequence.
-constexpr std::uint64_t has_special_string_byte(std::uint64_t word) {
-    const std::uint64_t below_blank = (word - every_byte(0x20)) & ~word & every_byte(0x80);
-    return below_blank | has_zero_byte(word ^ every_byte('"')) |
-           has_zero_byte(word ^ every_byte('\\')) | (word & every_byte(0x80));
-}
-
 // The nearest 64-bit float of a valid number token; out of range gives zero or infinity of
 // the token's sign.
 double number_value(std::string_view token) {
@@ -147,7 +123,7 @@ void Reader::skip_blanks() {
             ++line_;
             line_start_ = pos;
             // The indentation of the stored files, eight blanks at a time.
-            while (pos + 8 <= size && load8(data + pos) == every_byte(' ')) pos += 8;
+            while (pos + 8 <= size && bytes::load8(data + pos) == bytes::every_byte(' ')) pos += 8;
         } else {
             break;
         }
@@ -312,7 +288,7 @@ std::expected<std::string_view, Error> Reader::string_token(std::string& buffer)
     };
 
     while (true) {
-        while (pos_ + 8 <= size && has_special_string_byte(load8(data + pos_)) == 0) pos_ += 8;
+        while (pos_ + 8 <= size && bytes::has_special_string_byte(bytes::load8(data + pos_)) == 0) pos_ += 8;
         if (pos_ >= size) return fail("EOF while parsing a string");
         const char c = data[pos_];
         const auto byte = static_cast<unsigned char>(c);

@@ -42,15 +42,18 @@ std::expected<InstalledVersion, json::Error> read_installed_version(json::Reader
     return record;
 }
 
-json::Value record_value(const std::optional<InstalledVersion>& record) {
-    if (!record) return json::Value::null();
-    json::Value value = json::Value::object();
-    value.add("branch", json::Value::string(record->branch))
-        .add("revision", json::Value::string(record->revision))
-        .add("short_revision", json::Value::string(record->short_revision))
-        .add("subject", json::Value::string(record->subject))
-        .add("applied_at", json::Value::string(omek_base::format_rfc3339(record->applied_at)));
-    return value;
+void write_record(json::Writer& out, const std::optional<InstalledVersion>& record) {
+    if (!record) {
+        out.null();
+        return;
+    }
+    out.begin_object();
+    out.key("branch").string(record->branch);
+    out.key("revision").string(record->revision);
+    out.key("short_revision").string(record->short_revision);
+    out.key("subject").string(record->subject);
+    out.key("applied_at").string(omek_base::format_rfc3339(record->applied_at));
+    out.end_object();
 }
 
 // The parent of the data directory, found lexically from the path of "versions.json".
@@ -128,10 +131,14 @@ std::expected<InstalledVersions, omek_base::json::Error> parse(std::string_view 
 }
 
 std::expected<std::string, omek_base::json::Error> write(const InstalledVersions& versions) {
-    json::Value document = json::Value::object();
-    document.add("app", record_value(versions.app))
-        .add("system", record_value(versions.system));
-    return json::write(document);
+    json::Writer out(1024);
+    out.begin_object();
+    out.key("app");
+    write_record(out, versions.app);
+    out.key("system");
+    write_record(out, versions.system);
+    out.end_object();
+    return out.finish();
 }
 
 }  // namespace omek_deploy::versions
