@@ -3,6 +3,7 @@
 // must give the same record or the same error; the fuzz target compares them.
 #include "fuzz/tree_readers.hpp"
 
+#include "fuzz/protocol_words.hpp"
 #include "fuzz/tree_record.hpp"
 
 #include <array>
@@ -124,11 +125,8 @@ namespace json = omek_base::json;
 using json::Error;
 using json::Value;
 using Event = ProtocolEvent;
-
-constexpr std::array<std::string_view, 10> kind_words = {
-    "started",       "step_started", "waiting_ack", "ack_confirmed", "temp_sample",
-    "step_finished", "step_skipped", "finished",    "aborted",       "error"};
-constexpr std::array<std::string_view, 3> status_words = {"running", "finished", "aborted"};
+constexpr const auto& kind_words = protocol_kind_words;
+constexpr const auto& status_words = protocol_status_words;
 
 const auto read_bool = [](const Value& value) { return json::read_bool(value); };
 const auto read_double = [](const Value& value) { return json::read_double(value); };

@@ -2,6 +2,8 @@
 // away: a tree of the whole document first, then its text.
 #include "fuzz/tree_writers.hpp"
 
+#include "fuzz/protocol_words.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,14 +15,8 @@ namespace {
 
 using namespace omek_core;
 namespace json = omek_base::json;
-using json::Error;
 using json::Value;
 using Event = ProtocolEvent;
-
-constexpr std::array<std::string_view, 10> kind_words = {
-    "started",       "step_started", "waiting_ack", "ack_confirmed", "temp_sample",
-    "step_finished", "step_skipped", "finished",    "aborted",       "error"};
-constexpr std::array<std::string_view, 3> status_words = {"running", "finished", "aborted"};
 
 Value time_value(omek_base::UtcTime time) {
     return Value::string(omek_base::format_rfc3339(time));
@@ -101,7 +97,7 @@ Value record_value(const std::optional<omek_deploy::InstalledVersion>& record) {
 
 }  // namespace
 
-std::expected<std::string, Error> write_program(const Program& program) {
+std::expected<std::string, json::Error> write_program(const Program& program) {
     Value steps = Value::array();
     for (const Step& step : program.steps) steps.push(step_value(step));
     Value document = Value::object();
@@ -113,15 +109,16 @@ std::expected<std::string, Error> write_program(const Program& program) {
     return json::write(document);
 }
 
-std::expected<std::string, Error> write_protocol(const ProtocolRun& run) {
+std::expected<std::string, json::Error> write_protocol(const ProtocolRun& run) {
     Value events = Value::array();
     for (const Event& event : run.events) {
         if (const auto* sample = event.get_if<Event::TempSample>();
             sample != nullptr && !std::isfinite(sample->temp_c)) {
-            return std::unexpected(Error("temp_c is not a finite number"));
+            return std::unexpected(json::Error("temp_c is not a finite number"));
         }
         Value object = Value::object();
-        object.add("kind", Value::string(std::string(kind_words[event.variant().index()])));
+        object.add("kind",
+                   Value::string(std::string(protocol_kind_words[event.variant().index()])));
         std::visit(EventWriter{object}, event.variant());
         events.push(std::move(object));
     }
@@ -132,13 +129,14 @@ std::expected<std::string, Error> write_protocol(const ProtocolRun& run) {
         .add("started_at", time_value(run.started_at));
     if (run.finished_at) document.add("finished_at", time_value(*run.finished_at));
     document
-        .add("status",
-             Value::string(std::string(status_words[static_cast<std::size_t>(run.status)])))
+        .add(
+            "status",
+            Value::string(std::string(protocol_status_words[static_cast<std::size_t>(run.status)])))
         .add("events", std::move(events));
     return json::write(document);
 }
 
-std::expected<std::string, Error> write_settings(const AppSettings& settings) {
+std::expected<std::string, json::Error> write_settings(const AppSettings& settings) {
     Value display_value = Value::object();
     display_value.add("width_px", Value::integer(std::uint64_t{settings.display.width_px}))
         .add("height_px", Value::integer(std::uint64_t{settings.display.height_px}));
@@ -149,10 +147,10 @@ std::expected<std::string, Error> write_settings(const AppSettings& settings) {
     return json::write(document);
 }
 
-std::expected<std::string, Error> write_versions(const omek_deploy::InstalledVersions& versions) {
+std::expected<std::string, json::Error> write_versions(
+    const omek_deploy::InstalledVersions& versions) {
     Value document = Value::object();
-    document.add("app", record_value(versions.app))
-        .add("system", record_value(versions.system));
+    document.add("app", record_value(versions.app)).add("system", record_value(versions.system));
     return json::write(document);
 }
 

@@ -15,7 +15,8 @@
 namespace omek_fuzz::tree_writers {
 
 std::expected<std::string, omek_base::json::Error> write_program(const omek_core::Program& program);
-std::expected<std::string, omek_base::json::Error> write_protocol(const omek_core::ProtocolRun& run);
+std::expected<std::string, omek_base::json::Error> write_protocol(
+    const omek_core::ProtocolRun& run);
 // The text that AppSettings::save writes (its speed must be finite).
 std::expected<std::string, omek_base::json::Error> write_settings(
     const omek_core::AppSettings& settings);

@@ -64,9 +64,10 @@ const std::vector<std::string> texts = {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
-const std::vector<double> numbers = {200.0,  5.0,     0.5,    0.00001, 0.0,    -0.0,
-                                     1e16,   1.5e-7,  523.4,  -2.5e300, 20.000001,
-                                     9999999999999998.0,  1.0 / 3.0, 5e-324};
+const std::vector<double> numbers = {200.0,     5.0,      0.5,       0.00001,
+                                     0.0,       -0.0,     1e16,      1.5e-7,
+                                     523.4,     -2.5e300, 20.000001, 9999999999999998.0,
+                                     1.0 / 3.0, 5e-324};
 
 Program program_with(std::vector<Step> steps, std::string name = "Glasur") {
     Program program = Program::create(std::move(name));
@@ -108,8 +109,8 @@ TEST(StoredWriters, ProgramsOfEveryStepShape) {
 
 TEST(StoredWriters, ProgramsWithTextsThatAreNotUtf8FailAlike) {
     for (const Program& program :
-         {program_with({}, "K\xFChl"),
-          program_with({Step::start(MarkerStep{.note = "ok"}), Step::end(MarkerStep{.note = "\xC3"})})}) {
+         {program_with({}, "K\xFChl"), program_with({Step::start(MarkerStep{.note = "ok"}),
+                                                     Step::end(MarkerStep{.note = "\xC3"})})}) {
         const auto written = omek_core::program_file::write(program);
         ASSERT_FALSE(written.has_value());
         expect_same(written, tree::write_program(program), "not UTF-8");
@@ -184,8 +185,8 @@ TEST(StoredWriters, ProtocolsThatCannotBeWrittenFailAlike) {
 class RandomRecords {
 public:
     std::string text() {
-        static const std::vector<std::string> pieces = {"a", "Z", " ", "\"", "\\", "\n", "\x01",
-                                                        "/", "\x7f", "ü", "€", "\xF0\x9F\x94\xA5"};
+        static const std::vector<std::string> pieces = {
+            "a", "Z", " ", "\"", "\\", "\n", "\x01", "/", "\x7f", "ü", "€", "\xF0\x9F\x94\xA5"};
         std::string out;
         for (std::size_t n = pick(8); n > 0; --n) out += pieces[pick(pieces.size())];
         return out;
@@ -195,15 +196,16 @@ public:
             case 0: return numbers[pick(numbers.size())];
             case 1: return std::uniform_real_distribution<double>(-2000.0, 2000.0)(engine_);
             case 2: return static_cast<double>(pick(100000));
-            default: return std::ldexp(1.0 + 0.5 * static_cast<double>(pick(8)),
-                                       static_cast<int>(pick(200)) - 100);
+            default:
+                return std::ldexp(1.0 + 0.5 * static_cast<double>(pick(8)),
+                                  static_cast<int>(pick(200)) - 100);
         }
     }
     // Whole seconds, milliseconds or nanoseconds, over about 30 years.
     UtcTime time() {
-        const UtcTime at = day + std::chrono::nanoseconds(
-                                     std::uniform_int_distribution<std::int64_t>(
-                                         0, 1'000'000'000'000'000'000)(engine_));
+        const UtcTime at =
+            day + std::chrono::nanoseconds(std::uniform_int_distribution<std::int64_t>(
+                      0, 1'000'000'000'000'000'000)(engine_));
         switch (pick(3)) {
             case 0: return std::chrono::floor<std::chrono::seconds>(at);
             case 1: return std::chrono::floor<std::chrono::milliseconds>(at);
@@ -251,8 +253,8 @@ TEST(StoredWriters, RandomProgramsAndProtocols) {
             const bool notify = random.pick(2) == 0;
             switch (random.pick(5)) {
                 case 0:
-                    program.steps.push_back(
-                        Step::start(MarkerStep{.notify = notify, .note = random.maybe(random.text())}));
+                    program.steps.push_back(Step::start(
+                        MarkerStep{.notify = notify, .note = random.maybe(random.text())}));
                     break;
                 case 1:
                 case 3: {
@@ -261,16 +263,17 @@ TEST(StoredWriters, RandomProgramsAndProtocols) {
                                         .duration_min = random.maybe(random.number()),
                                         .time_unit = unit,
                                         .notify = notify};
-                    program.steps.push_back(random.pick(2) == 0 ? Step::heat(ramp) : Step::cool(ramp));
+                    program.steps.push_back(random.pick(2) == 0 ? Step::heat(ramp)
+                                                                : Step::cool(ramp));
                     break;
                 }
                 case 2:
-                    program.steps.push_back(Step::hold(
-                        HoldStep{.duration_min = random.number(), .time_unit = unit, .notify = notify}));
+                    program.steps.push_back(Step::hold(HoldStep{
+                        .duration_min = random.number(), .time_unit = unit, .notify = notify}));
                     break;
                 default:
-                    program.steps.push_back(
-                        Step::end(MarkerStep{.notify = notify, .note = random.maybe(random.text())}));
+                    program.steps.push_back(Step::end(
+                        MarkerStep{.notify = notify, .note = random.maybe(random.text())}));
             }
         }
         expect_same(omek_core::program_file::write(program), tree::write_program(program),
@@ -281,7 +284,8 @@ TEST(StoredWriters, RandomProgramsAndProtocols) {
         run.started_at = random.time();
         run.status = static_cast<ProtocolStatus>(random.pick(3));
         if (random.pick(2) == 0) run.finished_at = random.time();
-        for (std::size_t n = random.pick(30); n > 0; --n) run.events.push_back(random_event(random));
+        for (std::size_t n = random.pick(30); n > 0; --n)
+            run.events.push_back(random_event(random));
         expect_same(omek_core::protocol_file::write(run), tree::write_protocol(run),
                     "protocol " + std::to_string(round));
     }

@@ -288,7 +288,9 @@ std::expected<std::string_view, Error> Reader::string_token(std::string& buffer)
     };
 
     while (true) {
-        while (pos_ + 8 <= size && bytes::has_special_string_byte(bytes::load8(data + pos_)) == 0) pos_ += 8;
+        while (pos_ + 8 <= size && bytes::has_special_string_byte(bytes::load8(data + pos_)) == 0) {
+            pos_ += 8;
+        }
         if (pos_ >= size) return fail("EOF while parsing a string");
         const char c = data[pos_];
         const auto byte = static_cast<unsigned char>(c);
