@@ -234,8 +234,9 @@ void Writer::boolean(bool flag) {
 
 void Writer::number(double number) {
     value();
-    if (const auto text = json_number_text(number)) {
-        put(*text);
+    scratch_.clear();
+    if (append_json_number_text(scratch_, number)) {
+        put(scratch_);
     } else {
         std::memcpy(room(4), "null", 4);
     }
@@ -263,6 +264,16 @@ void Writer::number_token(std::string_view token) {
 void Writer::string(std::string_view text) {
     value();
     quoted(text);
+}
+
+void Writer::time(UtcTime at) {
+    value();
+    scratch_.clear();
+    append_rfc3339(scratch_, at);
+    // The text is plain ASCII and needs no escape.
+    put('"');
+    put(scratch_);
+    put('"');
 }
 
 void Writer::quoted(std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "omek_base/time.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -189,6 +191,8 @@ public:
     // A number token written as it stands ("2", "1.5e-7"); it must be a JSON number.
     void number_token(std::string_view token);
     void string(std::string_view text);
+    // A time as the string of its RFC 3339 text in UTC (format_rfc3339).
+    void time(UtcTime at);
 
     // The text, or the first failure; the writer is left empty.
     std::expected<std::string, Error> finish();
@@ -204,6 +208,8 @@ private:
     // A key was written and its value is next.
     bool after_key_ = false;
     bool failed_ = false;
+    // Where numbers and times are formatted before they are copied.
+    std::string scratch_;
 
     // Starts the line of the next entry of the innermost array or object.
     void entry();
@@ -219,7 +225,7 @@ private:
     void close(char bracket);
     void quoted(std::string_view text);
     // `count` bytes of room at the end of the text, which they then belong to.
-    char* room(std::size_t count) {
+    [[gnu::always_inline]] char* room(std::size_t count) {
         if (out_.size() - size_ < count) grow(count);
         char* at = out_.data() + size_;
         size_ += count;

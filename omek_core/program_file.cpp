@@ -124,8 +124,8 @@ std::expected<std::string, Error> write(const Program& program) {
     out.begin_object();
     out.key("id").string(program.id.to_string());
     out.key("name").string(program.name);
-    out.key("created_at").string(omek_base::format_rfc3339(program.created_at));
-    out.key("updated_at").string(omek_base::format_rfc3339(program.updated_at));
+    out.key("created_at").time(program.created_at);
+    out.key("updated_at").time(program.updated_at);
     out.key("steps").begin_array();
     for (const Step& step : program.steps) write_step(out, step);
     out.end_array();

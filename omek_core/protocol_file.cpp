@@ -104,7 +104,7 @@ struct EventWriter {
     }
 
     void at(omek_base::UtcTime time) const {
-        out.key("at").string(omek_base::format_rfc3339(time));
+        out.key("at").time(time);
     }
     void with_index(omek_base::UtcTime time, std::size_t index) const {
         at(time);
@@ -158,8 +158,8 @@ std::expected<std::string, Error> write(const ProtocolRun& run) {
     out.key("id").string(run.id.to_string());
     out.key("program_id").string(run.program_id.to_string());
     out.key("program_name").string(run.program_name);
-    out.key("started_at").string(omek_base::format_rfc3339(run.started_at));
-    if (run.finished_at) out.key("finished_at").string(omek_base::format_rfc3339(*run.finished_at));
+    out.key("started_at").time(run.started_at);
+    if (run.finished_at) out.key("finished_at").time(*run.finished_at);
     out.key("status").string(status_words[static_cast<std::size_t>(run.status)]);
     out.key("events").begin_array();
     for (const Event& event : run.events) {

@@ -52,7 +52,7 @@ void write_record(json::Writer& out, const std::optional<InstalledVersion>& reco
     out.key("revision").string(record->revision);
     out.key("short_revision").string(record->short_revision);
     out.key("subject").string(record->subject);
-    out.key("applied_at").string(omek_base::format_rfc3339(record->applied_at));
+    out.key("applied_at").time(record->applied_at);
     out.end_object();
 }
 
