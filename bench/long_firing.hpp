@@ -45,12 +45,11 @@ inline Program long_firing() {
     return p;
 }
 
-// A data root of its own, removed with the object.
+// A data root of its own in `parent`, removed with the object.
 class ScratchRoot {
 public:
-    ScratchRoot()
-        : path_(fs::temp_directory_path() /
-                ("omek_bench_" + omek_base::Uuid::new_v4().to_string())) {}
+    explicit ScratchRoot(const fs::path& parent = fs::temp_directory_path())
+        : path_(parent / ("omek_bench_" + omek_base::Uuid::new_v4().to_string())) {}
     ~ScratchRoot() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);

@@ -1,14 +1,18 @@
-// The stored-file readers against what the board has to spare: the protocol list, read on
-// the UI thread, next to Python's json module reading the same files in the same run (the
-// absolute times of the shared build machines vary twofold, their ratio far less), and the
-// peak memory of reading one large program or protocol, as a multiple of the file's size.
+// The stored files against what the board has to spare: the protocol list, read on the UI
+// thread, next to Python's json module reading the same files in the same run (the
+// absolute times of the shared build machines vary twofold, their ratio far less), the
+// protocol save of a step change next to a raw write of its bytes and to Python writing
+// the same document, and the peak memory of reading one large program or protocol, as a
+// multiple of the file's size.
 #include "bench/heap_peak.hpp"
+#include "bench/long_firing.hpp"
 #include "omek_base/file.hpp"
 #include "omek_base/uuid.hpp"
 #include "omek_core/program.hpp"
 #include "omek_core/program_file.hpp"
 #include "omek_core/protocol.hpp"
 #include "omek_core/protocol_file.hpp"
+#include "omek_core/runner.hpp"
 #include "omek_core/storage.hpp"
 
 #include <benchmark/benchmark.h>
@@ -21,9 +25,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -93,24 +99,13 @@ ProtocolRun firing_protocol(std::size_t samples, UtcTime start) {
     return run;
 }
 
-// A long-running python3 that lists the protocol directory like ProtocolStore::list (read
-// each file, parse it, sort newest first) whenever it is asked, and answers with the
-// seconds it took, measured in the interpreter so that its start is not counted.
-class PythonLister {
+// A long-running python3 that runs `script`'s timed part whenever it is asked, and answers
+// with the seconds it took and a count, measured in the interpreter so that its start is
+// not counted. The script gets `argument` as sys.argv[1], prepares what it needs, then for
+// every line on its input prints "<seconds> <count>".
+class PythonTimer {
 public:
-    explicit PythonLister(const fs::path& dir) {
-        static const char* script =
-            "import json, os, sys, time\n"
-            "d = sys.argv[1]\n"
-            "for _ in sys.stdin:\n"
-            "    t = time.perf_counter()\n"
-            "    runs = []\n"
-            "    for name in os.listdir(d):\n"
-            "        if name.endswith('.json') and name != '.json':\n"
-            "            with open(os.path.join(d, name), encoding='utf-8') as f:\n"
-            "                runs.append(json.load(f))\n"
-            "    runs.sort(key=lambda r: r['started_at'], reverse=True)\n"
-            "    print(time.perf_counter() - t, len(runs), flush=True)\n";
+    PythonTimer(const char* script, const std::string& argument) {
         int to_child[2];
         int from_child[2];
         if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) return;
@@ -118,9 +113,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
         posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-        const std::string dir_text = dir.string();
         char* argv[] = {const_cast<char*>("python3"), const_cast<char*>("-c"),
-                        const_cast<char*>(script), const_cast<char*>(dir_text.c_str()), nullptr};
+                        const_cast<char*>(script), const_cast<char*>(argument.c_str()), nullptr};
         const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(to_child[0]);
@@ -134,17 +128,16 @@ public:
         requests_ = ::fdopen(to_child[1], "w");
         answers_ = ::fdopen(from_child[0], "r");
     }
-    ~PythonLister() {
+    ~PythonTimer() {
         if (requests_ != nullptr) std::fclose(requests_);
         if (answers_ != nullptr) std::fclose(answers_);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
-    PythonLister(const PythonLister&) = delete;
-    PythonLister& operator=(const PythonLister&) = delete;
+    PythonTimer(const PythonTimer&) = delete;
+    PythonTimer& operator=(const PythonTimer&) = delete;
 
-    // Seconds of one listing, and the number of records it read; a negative time when
-    // python3 could not be asked.
-    std::pair<double, long> list() {
+    // Seconds of one run, and its count; a negative time when python3 could not be asked.
+    std::pair<double, long> run() {
         if (requests_ == nullptr || answers_ == nullptr) return {-1.0, 0};
         std::fputs("go\n", requests_);
         std::fflush(requests_);
@@ -159,6 +152,21 @@ private:
     std::FILE* requests_ = nullptr;
     std::FILE* answers_ = nullptr;
 };
+
+// Lists the protocol directory like ProtocolStore::list (read each file, parse it, sort
+// newest first); the count is the number of records read.
+const char* const python_list_script =
+    "import json, os, sys, time\n"
+    "d = sys.argv[1]\n"
+    "for _ in sys.stdin:\n"
+    "    t = time.perf_counter()\n"
+    "    runs = []\n"
+    "    for name in os.listdir(d):\n"
+    "        if name.endswith('.json') and name != '.json':\n"
+    "            with open(os.path.join(d, name), encoding='utf-8') as f:\n"
+    "                runs.append(json.load(f))\n"
+    "    runs.sort(key=lambda r: r['started_at'], reverse=True)\n"
+    "    print(time.perf_counter() - t, len(runs), flush=True)\n";
 
 // The protocol list of 500 ten-hour firings (about 300 events, 44 KB each), timed against
 // Python's json module over the same files, the two taking turns in every iteration so
@@ -179,7 +187,7 @@ void BM_ProtocolListVsPython(benchmark::State& state) {
         write_text(dir / (run.id.to_string() + ".json"), text);
     }
     const omek_core::ProtocolStore store{dir};
-    PythonLister python(dir);
+    PythonTimer python(python_list_script, dir.string());
     double ours_s = 0.0;
     double python_s = 0.0;
     for (auto _ : state) {
@@ -192,7 +200,7 @@ void BM_ProtocolListVsPython(benchmark::State& state) {
         }
         state.SetIterationTime(took.count());
         ours_s += took.count();
-        const auto [seconds, count] = python.list();
+        const auto [seconds, count] = python.run();
         if (seconds < 0 || count != 500) {
             state.SkipWithError("python3 could not list the files");
             break;
@@ -206,6 +214,140 @@ void BM_ProtocolListVsPython(benchmark::State& state) {
     state.counters["vs_python"] = python_s > 0 ? ours_s / python_s : 0.0;
 }
 BENCHMARK(BM_ProtocolListVsPython)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Dumps the protocol document it read from sys.argv[1] as Python's json module writes it
+// pretty-printed, into a file next to it, whenever it is asked; the count is the length
+// of the text.
+const char* const python_save_script =
+    "import json, sys, time\n"
+    "with open(sys.argv[1], encoding='utf-8') as f:\n"
+    "    doc = json.load(f)\n"
+    "out = sys.argv[1] + '.python'\n"
+    "for _ in sys.stdin:\n"
+    "    t = time.perf_counter()\n"
+    "    text = json.dumps(doc, indent=2, ensure_ascii=False)\n"
+    "    with open(out, 'w', encoding='utf-8') as f:\n"
+    "        f.write(text)\n"
+    "    print(time.perf_counter() - t, len(text), flush=True)\n";
+
+// Writes `text` to a temporary file next to `path`, flushes it to the disk and renames it
+// over `path`: the least any atomic save of these bytes costs. False on a failure.
+bool write_raw(const fs::path& path, std::string_view text) {
+    const std::string temporary = path.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+// A firing still running at hour 100: the long firing with three more days of holding at
+// 1000 °C.
+omek_core::Program hundred_hour_firing() {
+    omek_core::Program program = omek_bench::long_firing();
+    program.steps.insert(program.steps.begin() + 7,
+                         omek_core::Step::hold(omek_core::HoldStep{.duration_min = 72 * 60.0}));
+    return program;
+}
+
+// The save of a step change at hour 100 of a firing (about 12 000 events, 1.8 MB) into a
+// directory on the disk under the build directory, side by side in every iteration with
+// writing the same bytes raw + fsync + rename ("raw_ms") and with Python's json.dumps
+// (indent=2) + write of the same document ("python_ms"). "vs_raw" and "vs_python" are the
+// save's time over theirs: the goals are at most 3 and at most 0.1. "write_ms" is the text
+// alone, "atomic_ms" the store's atomic replacement of the file with the same bytes (it also
+// flushes the directory).
+void BM_ProtocolSaveVsRawAndPython(benchmark::State& state) {
+    omek_bench::ScratchRoot root(OMEK_BENCH_DISK_DIR);
+    omek_core::ProgramRunner runner(root.path());
+    if (!runner.start(hundred_hour_firing())) {
+        state.SkipWithError("the firing did not start");
+        return;
+    }
+    for (int tick = 0; tick < 100 * 3600 && runner.state() == omek_core::RunnerState::Running;
+         ++tick) {
+        runner.tick(omek_bench::kTick_s);
+    }
+    if (runner.state() != omek_core::RunnerState::Running || !runner.protocol()) {
+        state.SkipWithError("the firing is not running at hour 100");
+        return;
+    }
+    const ProtocolRun run = runner.protocol()->run;
+    const omek_core::ProtocolStore store{omek_core::storage::protocols_dir(root.path())};
+    const std::string text = omek_core::protocol_file::write(run).value();
+    const fs::path raw_path = root.path() / "raw.json";
+    const fs::path atomic_path = root.path() / "atomic.json";
+    const fs::path python_source = root.path() / "python.json";
+    write_text(python_source, text);
+    PythonTimer python(python_save_script, python_source.string());
+
+    double ours_s = 0.0;
+    double write_s = 0.0;
+    double atomic_s = 0.0;
+    double raw_s = 0.0;
+    double python_s = 0.0;
+    for (auto _ : state) {
+        const auto before = std::chrono::steady_clock::now();
+        const auto saved = store.save(run);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
+        if (!saved) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        state.SetIterationTime(took.count());
+        ours_s += took.count();
+
+        const auto written_before = std::chrono::steady_clock::now();
+        auto written = omek_core::protocol_file::write(run);
+        write_s += std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                 written_before)
+                       .count();
+        benchmark::DoNotOptimize(written);
+
+        const auto atomic_before = std::chrono::steady_clock::now();
+        if (!omek_base::write_file_atomically(atomic_path, text)) {
+            state.SkipWithError("the atomic write failed");
+            break;
+        }
+        atomic_s += std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                  atomic_before)
+                        .count();
+
+        const auto raw_before = std::chrono::steady_clock::now();
+        if (!write_raw(raw_path, text)) {
+            state.SkipWithError("the raw write failed");
+            break;
+        }
+        raw_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - raw_before)
+                     .count();
+
+        const auto [seconds, length] = python.run();
+        if (seconds < 0 || length <= 0) {
+            state.SkipWithError("python3 could not write the document");
+            break;
+        }
+        python_s += seconds;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["events"] = static_cast<double>(run.events.size());
+    state.counters["write_ms"] = write_s / iterations * 1e3;
+    state.counters["atomic_ms"] = atomic_s / iterations * 1e3;
+    state.counters["raw_ms"] = raw_s / iterations * 1e3;
+    state.counters["python_ms"] = python_s / iterations * 1e3;
+    state.counters["vs_raw"] = raw_s > 0 ? ours_s / raw_s : 0.0;
+    state.counters["vs_python"] = python_s > 0 ? ours_s / python_s : 0.0;
+}
+BENCHMARK(BM_ProtocolSaveVsRawAndPython)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 // Reads the file at `path` with `load` once per iteration and reports the peak heap of one
 // read as a multiple of the file's size ("peak_x"; the goal is about 3 at most).

@@ -1,12 +1,14 @@
 // Feeds arbitrary text to the JSON reader and to the record readers of the stored
 // files, and checks what must hold for every text they accept: writing the record and
-// reading it back gives the same record, and writing that again the same bytes. The
-// program and protocol readers read the text in one pass; for every text that is JSON
-// they must agree, record for record and error for error, with readers that build the
-// whole tree first, and no text that is not JSON may give a record. The same texts go
-// through the credential mask of the deployment log: masking twice changes nothing, and no
-// address in a masked text keeps any user information other than "***".
+// reading it back gives the same record, and writing that again the same bytes, which are
+// also the bytes of the tree-based reference writers. The program, protocol and versions
+// readers read the text in one pass; for every text that is JSON they must agree, record
+// for record and error for error, with readers that build the whole tree first, and no
+// text that is not JSON may give a record. The same texts go through the credential mask
+// of the deployment log: masking twice changes nothing, and no address in a masked text
+// keeps any user information other than "***".
 #include "fuzz/tree_readers.hpp"
+#include "fuzz/tree_writers.hpp"
 #include "omek_base/json.hpp"
 #include "omek_base/tests/temp_dir.hpp"
 #include "omek_core/program_file.hpp"
@@ -72,6 +74,8 @@ void check_program(std::string_view text, bool is_json) {
     }
     auto written = omek_core::program_file::write(*program);
     require(written.has_value(), "a read program could not be written");
+    require(written == omek_fuzz::tree_writers::write_program(*program),
+            "the writers gave different program texts");
     auto again = omek_core::program_file::read(*written);
     require(again.has_value(), "a written program does not read");
     require(*again == *program, "a program changed on its way through the file");
@@ -87,6 +91,8 @@ void check_protocol(std::string_view text, bool is_json) {
     }
     auto written = omek_core::protocol_file::write(*run);
     require(written.has_value(), "a read protocol could not be written");
+    require(written == omek_fuzz::tree_writers::write_protocol(*run),
+            "the writers gave different protocol texts");
     auto again = omek_core::protocol_file::read(*written);
     require(again.has_value(), "a written protocol does not read");
     require(*again == *run, "a protocol changed on its way through the file");
@@ -109,14 +115,17 @@ void check_settings(std::string_view text) {
             "settings changed on their way through the file");
 }
 
-void check_versions(std::string_view text) {
+void check_versions(std::string_view text, bool is_json) {
     auto versions = omek_deploy::versions::parse(text);
+    compare_with_tree(versions, omek_fuzz::tree_readers::read_versions(text), is_json);
     if (!versions) {
         require(versions.error().position().line > 0, "a versions error without position");
         return;
     }
     auto written = omek_deploy::versions::write(*versions);
     require(written.has_value(), "read versions could not be written");
+    require(written == omek_fuzz::tree_writers::write_versions(*versions),
+            "the writers gave different versions texts");
     auto again = omek_deploy::versions::parse(*written);
     require(again.has_value(), "written versions do not read");
     require(*again == *versions, "versions changed on their way through the file");
@@ -158,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_program(text, is_json);
     check_protocol(text, is_json);
     check_settings(text);
-    check_versions(text);
+    check_versions(text, is_json);
     check_mask(text);
     return 0;
 }

@@ -3,6 +3,9 @@
 // must give the same record or the same error; the fuzz target compares them.
 #include "fuzz/tree_readers.hpp"
 
+#include "fuzz/protocol_words.hpp"
+#include "fuzz/tree_record.hpp"
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -122,11 +125,8 @@ namespace json = omek_base::json;
 using json::Error;
 using json::Value;
 using Event = ProtocolEvent;
-
-constexpr std::array<std::string_view, 10> kind_words = {
-    "started",       "step_started", "waiting_ack", "ack_confirmed", "temp_sample",
-    "step_finished", "step_skipped", "finished",    "aborted",       "error"};
-constexpr std::array<std::string_view, 3> status_words = {"running", "finished", "aborted"};
+constexpr const auto& kind_words = protocol_kind_words;
+constexpr const auto& status_words = protocol_status_words;
 
 const auto read_bool = [](const Value& value) { return json::read_bool(value); };
 const auto read_double = [](const Value& value) { return json::read_double(value); };
@@ -248,12 +248,68 @@ std::expected<ProtocolRun, Error> read_protocol(std::string_view text) {
 
 }  // namespace protocol_reader
 
+namespace versions_reader {
+namespace {
+
+using omek_deploy::InstalledVersion;
+using omek_deploy::InstalledVersions;
+namespace json = omek_base::json;
+
+json::Field string_field(std::string_view key, std::string& field) {
+    return {key, true, json::store_into(field, [](const json::Value& value) {
+                return json::read_string(value);
+            })};
+}
+
+std::expected<InstalledVersion, json::Error> read_installed_version(const json::Value& value) {
+    InstalledVersion record;
+    auto read = json::read_record(
+        value, "struct InstalledVersion",
+        {
+            string_field("branch", record.branch),
+            string_field("revision", record.revision),
+            string_field("short_revision", record.short_revision),
+            string_field("subject", record.subject),
+            {"applied_at", true,
+             json::store_into(record.applied_at,
+                              [](const json::Value& time) { return json::read_time(time); })},
+        });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return record;
+}
+
+json::Field slot_field(std::string_view key, std::optional<InstalledVersion>& slot) {
+    return {key, false, json::store_into(slot, read_installed_version)};
+}
+
+}  // namespace
+
+std::expected<InstalledVersions, json::Error> read_versions(std::string_view text) {
+    const auto document = json::parse(text);
+    if (!document) return std::unexpected(document.error());
+    InstalledVersions versions;
+    auto read = json::read_record(*document, "struct InstalledVersions",
+                                  {
+                                      slot_field("app", versions.app),
+                                      slot_field("system", versions.system),
+                                  });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return versions;
+}
+
+}  // namespace versions_reader
+
 std::expected<omek_core::Program, omek_base::json::Error> read_program(std::string_view text) {
     return program_reader::read_program(text);
 }
 
 std::expected<omek_core::ProtocolRun, omek_base::json::Error> read_protocol(std::string_view text) {
     return protocol_reader::read_protocol(text);
+}
+
+std::expected<omek_deploy::InstalledVersions, omek_base::json::Error> read_versions(
+    std::string_view text) {
+    return versions_reader::read_versions(text);
 }
 
 }  // namespace omek_fuzz::tree_readers

@@ -56,7 +56,10 @@ DecodedChar decode_at(std::string_view text, std::size_t pos) {
 // Every shortest number text of this module is laid out from this one decomposition.
 struct ShortestDigits {
     bool negative = false;
-    std::string digits;
+    // The digits in digit_buffer[0, count): 17 are the most a double needs.
+    std::array<char, 17> digit_buffer{};
+    std::size_t count = 0;
+    std::string_view digits() const { return {digit_buffer.data(), count}; }
     int exponent = 0;
 };
 
@@ -75,7 +78,9 @@ ShortestDigits shortest_digits(double value) {
         ++pos;
     }
     while (pos < text.size() && text[pos] != 'e') {
-        if (text[pos] != '.') out.digits.push_back(text[pos]);
+        if (text[pos] != '.' && out.count < out.digit_buffer.size()) {
+            out.digit_buffer[out.count++] = text[pos];
+        }
         ++pos;
     }
     if (pos < text.size()) {
@@ -83,43 +88,48 @@ ShortestDigits shortest_digits(double value) {
         std::from_chars(text.data() + pos + (text[pos] == '+' ? 1 : 0), text.data() + text.size(),
                         out.exponent);
     }
-    while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
-    if (out.digits == "0") out.exponent = 0;
+    while (out.count > 1 && out.digit_buffer[out.count - 1] == '0') --out.count;
+    if (out.digits() == "0") out.exponent = 0;
     return out;
 }
 
 // The digits laid out without exponent; a fraction part only when there are digits for it,
 // or ".0" when `always_fraction` is set and there are none.
-std::string positional_text(const ShortestDigits& d, bool always_fraction) {
-    std::string out;
+void append_positional_text(std::string& out, const ShortestDigits& d, bool always_fraction) {
+    const std::string_view digits = d.digits();
     if (d.negative) out.push_back('-');
     if (d.exponent >= 0) {
         const auto integer_digits = static_cast<std::size_t>(d.exponent) + 1;
-        if (d.digits.size() <= integer_digits) {
-            out += d.digits;
-            out.append(integer_digits - d.digits.size(), '0');
+        if (digits.size() <= integer_digits) {
+            out += digits;
+            out.append(integer_digits - digits.size(), '0');
             if (always_fraction) out += ".0";
         } else {
-            out.append(d.digits, 0, integer_digits);
+            out += digits.substr(0, integer_digits);
             out.push_back('.');
-            out.append(d.digits, integer_digits);
+            out += digits.substr(integer_digits);
         }
     } else {
         out += "0.";
         out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        out += d.digits;
+        out += digits;
     }
+}
+
+std::string positional_text(const ShortestDigits& d, bool always_fraction) {
+    std::string out;
+    append_positional_text(out, d, always_fraction);
     return out;
 }
 
 // One digit, the point and the further digits only when present, "e", sign, exponent.
-std::string exponent_text(const ShortestDigits& d) {
-    std::string out;
+void append_exponent_text(std::string& out, const ShortestDigits& d) {
+    const std::string_view digits = d.digits();
     if (d.negative) out.push_back('-');
-    out.push_back(d.digits[0]);
-    if (d.digits.size() > 1) {
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
         out.push_back('.');
-        out.append(d.digits, 1);
+        out += digits.substr(1);
     }
     out.push_back('e');
     out.push_back(d.exponent < 0 ? '-' : '+');
@@ -127,7 +137,6 @@ std::string exponent_text(const ShortestDigits& d) {
     const int magnitude = d.exponent < 0 ? -d.exponent : d.exponent;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude);
     out.append(buffer.data(), result.ptr);
-    return out;
 }
 
 std::string non_finite_text(double value) {
@@ -213,11 +222,21 @@ std::string fixed_decimal_text(double value, int fraction_digits) {
     return std::string(buffer.data(), result.ptr);
 }
 
-std::optional<std::string> json_number_text(double value) {
-    if (!std::isfinite(value)) return std::nullopt;
+bool append_json_number_text(std::string& out, double value) {
+    if (!std::isfinite(value)) return false;
     const ShortestDigits d = shortest_digits(value);
-    if (d.exponent >= -5 && d.exponent <= 15) return positional_text(d, true);
-    return exponent_text(d);
+    if (d.exponent >= -5 && d.exponent <= 15) {
+        append_positional_text(out, d, true);
+    } else {
+        append_exponent_text(out, d);
+    }
+    return true;
+}
+
+std::optional<std::string> json_number_text(double value) {
+    std::string out;
+    if (!append_json_number_text(out, value)) return std::nullopt;
+    return out;
 }
 
 }  // namespace omek_base

@@ -53,5 +53,8 @@ std::string fixed_decimal_text(double value, int fraction_digits);
 // any, "e", the exponent's sign and its digits (1e+16, 1.5e-7, -2.5e+300).
 // A value that is not finite has no JSON number form: nullopt, and the writer writes null.
 std::optional<std::string> json_number_text(double value);
+// The same text appended to `out`; false, with nothing appended, for a value that is not
+// finite.
+bool append_json_number_text(std::string& out, double value);
 
 }  // namespace omek_base

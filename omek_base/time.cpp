@@ -1,5 +1,7 @@
 #include "omek_base/time.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -11,12 +13,14 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 void append_digits(std::string& out, std::int64_t value, int width) {
-    std::string digits(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0 && value > 0; --i) {
-        digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    std::array<char, 20> digits;
+    const auto count = static_cast<std::size_t>(std::clamp(width, 0, 20));
+    digits.fill('0');
+    for (std::size_t i = count; i > 0 && value > 0; --i) {
+        digits[i - 1] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out += digits;
+    out.append(digits.data(), count);
 }
 
 // "YYYY-MM-DD", the separator, "HH:MM:SS" and a fraction only when the sub-second part is
@@ -83,9 +87,13 @@ UtcFields utc_fields(UtcTime time) {
 std::string format_rfc3339(UtcTime time) {
     std::string out;
     out.reserve(30);
+    append_rfc3339(out, time);
+    return out;
+}
+
+void append_rfc3339(std::string& out, UtcTime time) {
     append_iso_date_time(out, utc_fields(time), 'T');
     out.push_back('Z');
-    return out;
 }
 
 std::string format_utc_plain(UtcTime time) {

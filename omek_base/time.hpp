@@ -18,6 +18,8 @@ UtcTime now_utc();
 // is not zero (3 digits for whole milliseconds, else 6 for whole microseconds, else 9),
 // then "Z".
 std::string format_rfc3339(UtcTime time);
+// The same text appended to `out`.
+void append_rfc3339(std::string& out, UtcTime time);
 
 // The calendar fields of an instant in UTC; the sub-second part in nanoseconds, 0 to
 // 999 999 999 (also before 1970: the fields of 1969-12-31 23:59:59.5 are those).

@@ -1,5 +1,7 @@
 #include "omek_core/program_file.hpp"
 
+#include "omek_base/json_reader.hpp"
+
 #include <array>
 #include <span>
 #include <vector>
@@ -9,7 +11,6 @@ namespace {
 
 namespace json = omek_base::json;
 using json::Error;
-using json::Value;
 
 const std::array<std::string_view, 5> step_tags = {key(StepKind::Start), key(StepKind::Heat),
                                                    key(StepKind::Hold), key(StepKind::Cool),
@@ -31,30 +32,28 @@ constexpr std::array<FieldKey, 5> ramp_fields = {{{"target_c", true},
 constexpr std::array<FieldKey, 3> hold_fields = {
     {{"duration_min", true}, {"time_unit", false}, {"notify", false}}};
 
-Value time_value(omek_base::UtcTime time) {
-    return Value::string(omek_base::format_rfc3339(time));
-}
+// Room for the longest step without a note, so that a program is written into the
+// text reserved for it.
+constexpr std::size_t step_size = 200;
 
-Value step_value(const Step& step) {
-    Value object = Value::object();
-    object.add("type", Value::string(std::string(key(step.kind()))));
+void write_step(json::Writer& out, const Step& step) {
+    out.begin_object();
+    out.key("type").string(key(step.kind()));
     if (const MarkerStep* marker = step.as_marker()) {
-        object.add("notify", Value::boolean(marker->notify));
-        if (marker->note) object.add("note", Value::string(*marker->note));
+        out.key("notify").boolean(marker->notify);
+        if (marker->note) out.key("note").string(*marker->note);
     } else if (const RampStep* ramp = step.as_ramp()) {
-        object.add("target_c", Value::number(ramp->target_c));
-        if (ramp->rate_c_per_min) {
-            object.add("rate_c_per_min", Value::number(*ramp->rate_c_per_min));
-        }
-        if (ramp->duration_min) object.add("duration_min", Value::number(*ramp->duration_min));
-        object.add("time_unit", Value::string(std::string(key(ramp->time_unit))));
-        object.add("notify", Value::boolean(ramp->notify));
+        out.key("target_c").number(ramp->target_c);
+        if (ramp->rate_c_per_min) out.key("rate_c_per_min").number(*ramp->rate_c_per_min);
+        if (ramp->duration_min) out.key("duration_min").number(*ramp->duration_min);
+        out.key("time_unit").string(key(ramp->time_unit));
+        out.key("notify").boolean(ramp->notify);
     } else if (const HoldStep* hold = step.as_hold()) {
-        object.add("duration_min", Value::number(hold->duration_min));
-        object.add("time_unit", Value::string(std::string(key(hold->time_unit))));
-        object.add("notify", Value::boolean(hold->notify));
+        out.key("duration_min").number(hold->duration_min);
+        out.key("time_unit").string(key(hold->time_unit));
+        out.key("notify").boolean(hold->notify);
     }
-    return object;
+    out.end_object();
 }
 
 // A unit that is not a string is a value of the wrong type like any other and names what
@@ -118,30 +117,20 @@ std::expected<Step, Error> read_step(Reader& reader) {
     return std::unexpected(Error("unknown step kind", reader.position()));
 }
 
-std::expected<void, Error> read_steps(Reader& reader, std::vector<Step>& steps) {
-    auto more = reader.begin_array("a sequence");
-    while (more && *more) {
-        auto step = read_step(reader);
-        if (!step) return std::unexpected(std::move(step.error()));
-        steps.push_back(std::move(*step));
-        more = reader.next_element();
-    }
-    if (!more) return std::unexpected(std::move(more.error()));
-    return {};
-}
-
 }  // namespace
 
 std::expected<std::string, Error> write(const Program& program) {
-    Value steps = Value::array();
-    for (const Step& step : program.steps) steps.push(step_value(step));
-    Value document = Value::object();
-    document.add("id", Value::string(program.id.to_string()))
-        .add("name", Value::string(program.name))
-        .add("created_at", time_value(program.created_at))
-        .add("updated_at", time_value(program.updated_at))
-        .add("steps", std::move(steps));
-    return json::write(document);
+    json::Writer out(256 + program.name.size() + step_size * program.steps.size());
+    out.begin_object();
+    out.key("id").string(program.id.to_string());
+    out.key("name").string(program.name);
+    out.key("created_at").time(program.created_at);
+    out.key("updated_at").time(program.updated_at);
+    out.key("steps").begin_array();
+    for (const Step& step : program.steps) write_step(out, step);
+    out.end_array();
+    out.end_object();
+    return out.finish();
 }
 
 std::expected<Program, Error> read(std::string_view text) {
@@ -156,7 +145,9 @@ std::expected<Program, Error> read(std::string_view text) {
                 case 1: return json::assign(program.name, reader.read_string());
                 case 2: return json::assign(program.created_at, reader.read_time());
                 case 3: return json::assign(program.updated_at, reader.read_time());
-                default: return read_steps(reader, program.steps);
+                default:
+                    return json::read_array(reader, program.steps,
+                                            [&] { return read_step(reader); });
             }
         });
     if (!done) return std::unexpected(std::move(done.error()));

@@ -1,5 +1,7 @@
 #include "omek_core/protocol_file.hpp"
 
+#include "omek_base/json_reader.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +15,6 @@ namespace {
 
 namespace json = omek_base::json;
 using json::Error;
-using json::Value;
 using Event = ProtocolEvent;
 
 // In the order of ProtocolEvent::Variant and ProtocolStatus.
@@ -67,47 +68,47 @@ constexpr std::array<KindLayout, 10> kind_layouts = {{
     {{at_key, {"message", true}}, {Slot::At, Slot::Text}, 2},
 }};
 
-Value time_value(omek_base::UtcTime time) {
-    return Value::string(omek_base::format_rfc3339(time));
-}
-
-Value index_value(std::size_t index) {
-    return Value::integer(std::uint64_t{index});
-}
+// Room for a temperature sample, the most frequent event, with a 17-digit temperature:
+// a protocol is written into the text reserved for it.
+constexpr std::size_t event_size = 160;
 
 // The keys of each kind after "kind", in the order in which they are written.
 struct EventWriter {
-    Value& object;
+    json::Writer& out;
 
-    void operator()(const Event::Started& e) const { object.add("at", time_value(e.at)); }
+    void operator()(const Event::Started& e) const { at(e.at); }
     void operator()(const Event::StepStarted& e) const {
-        object.add("at", time_value(e.at))
-            .add("step_index", index_value(e.step_index))
-            .add("step_label", Value::string(e.step_label));
+        with_index(e.at, e.step_index);
+        out.key("step_label").string(e.step_label);
     }
     void operator()(const Event::WaitingAck& e) const {
-        object.add("at", time_value(e.at))
-            .add("step_index", index_value(e.step_index))
-            .add("message", Value::string(e.message));
+        with_index(e.at, e.step_index);
+        out.key("message").string(e.message);
     }
     void operator()(const Event::AckConfirmed& e) const { with_index(e.at, e.step_index); }
     void operator()(const Event::TempSample& e) const {
-        object.add("at", time_value(e.at))
-            .add("temp_c", Value::number(e.temp_c))
-            .add("heater_on", Value::boolean(e.heater_on));
+        at(e.at);
+        out.key("temp_c").number(e.temp_c);
+        out.key("heater_on").boolean(e.heater_on);
     }
     void operator()(const Event::StepFinished& e) const { with_index(e.at, e.step_index); }
     void operator()(const Event::StepSkipped& e) const { with_index(e.at, e.step_index); }
-    void operator()(const Event::Finished& e) const { object.add("at", time_value(e.at)); }
+    void operator()(const Event::Finished& e) const { at(e.at); }
     void operator()(const Event::Aborted& e) const {
-        object.add("at", time_value(e.at)).add("reason", Value::string(e.reason));
+        at(e.at);
+        out.key("reason").string(e.reason);
     }
     void operator()(const Event::Error& e) const {
-        object.add("at", time_value(e.at)).add("message", Value::string(e.message));
+        at(e.at);
+        out.key("message").string(e.message);
     }
 
-    void with_index(omek_base::UtcTime at, std::size_t index) const {
-        object.add("at", time_value(at)).add("step_index", index_value(index));
+    void at(omek_base::UtcTime time) const {
+        out.key("at").time(time);
+    }
+    void with_index(omek_base::UtcTime time, std::size_t index) const {
+        at(time);
+        out.key("step_index").integer(std::uint64_t{index});
     }
 };
 
@@ -149,43 +150,31 @@ std::expected<Event, Error> read_event(Reader& reader) {
     }
 }
 
-std::expected<void, Error> read_events(Reader& reader, std::vector<Event>& events) {
-    auto more = reader.begin_array("a sequence");
-    while (more && *more) {
-        auto event = read_event(reader);
-        if (!event) return std::unexpected(std::move(event.error()));
-        events.push_back(std::move(*event));
-        more = reader.next_element();
-    }
-    if (!more) return std::unexpected(std::move(more.error()));
-    return {};
-}
-
 }  // namespace
 
 std::expected<std::string, Error> write(const ProtocolRun& run) {
-    Value events = Value::array();
+    json::Writer out(512 + run.program_name.size() + event_size * run.events.size());
+    out.begin_object();
+    out.key("id").string(run.id.to_string());
+    out.key("program_id").string(run.program_id.to_string());
+    out.key("program_name").string(run.program_name);
+    out.key("started_at").time(run.started_at);
+    if (run.finished_at) out.key("finished_at").time(*run.finished_at);
+    out.key("status").string(status_words[static_cast<std::size_t>(run.status)]);
+    out.key("events").begin_array();
     for (const Event& event : run.events) {
         if (const auto* sample = event.get_if<Event::TempSample>();
             sample != nullptr && !std::isfinite(sample->temp_c)) {
             return std::unexpected(Error("temp_c is not a finite number"));
         }
-        Value object = Value::object();
-        object.add("kind", Value::string(std::string(kind_words[event.variant().index()])));
-        std::visit(EventWriter{object}, event.variant());
-        events.push(std::move(object));
+        out.begin_object();
+        out.key("kind").string(kind_words[event.variant().index()]);
+        std::visit(EventWriter{out}, event.variant());
+        out.end_object();
     }
-    Value document = Value::object();
-    document.add("id", Value::string(run.id.to_string()))
-        .add("program_id", Value::string(run.program_id.to_string()))
-        .add("program_name", Value::string(run.program_name))
-        .add("started_at", time_value(run.started_at));
-    if (run.finished_at) document.add("finished_at", time_value(*run.finished_at));
-    document
-        .add("status",
-             Value::string(std::string(status_words[static_cast<std::size_t>(run.status)])))
-        .add("events", std::move(events));
-    return json::write(document);
+    out.end_array();
+    out.end_object();
+    return out.finish();
 }
 
 std::expected<ProtocolRun, Error> read(std::string_view text) {
@@ -209,7 +198,9 @@ std::expected<ProtocolRun, Error> read(std::string_view text) {
                     run.status = static_cast<ProtocolStatus>(*status);
                     return {};
                 }
-                default: return read_events(reader, run.events);
+                default:
+                    return json::read_array(reader, run.events,
+                                            [&] { return read_event(reader); });
             }
         });
     if (!done) return std::unexpected(std::move(done.error()));

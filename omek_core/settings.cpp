@@ -1,5 +1,7 @@
 #include "omek_core/settings.hpp"
 
+#include "omek_base/json_reader.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +11,6 @@ namespace omek_core {
 namespace {
 
 namespace json = omek_base::json;
-using json::Value;
 
 constexpr const char* settings_file_name = "settings.json";
 constexpr std::uint64_t max_u32 = 0xFFFF'FFFF;
@@ -95,14 +96,17 @@ std::expected<void, SettingsError> AppSettings::save() const {
         return std::unexpected(
             SettingsError::Json{json::Error("sim_speed is not a finite number")});
     }
-    Value display_value = Value::object();
-    display_value.add("width_px", Value::integer(std::uint64_t{display.width_px}))
-        .add("height_px", Value::integer(std::uint64_t{display.height_px}));
-    Value document = Value::object();
-    document.add("sim_speed", Value::number(sim_speed))
-        .add("data_root", Value::string(data_root.native()))
-        .add("display", std::move(display_value));
-    auto text = json::write(document);
+    const std::string& root = data_root.native();
+    json::Writer out(128 + root.size());
+    out.begin_object();
+    out.key("sim_speed").number(sim_speed);
+    out.key("data_root").string(root);
+    out.key("display").begin_object();
+    out.key("width_px").integer(std::uint64_t{display.width_px});
+    out.key("height_px").integer(std::uint64_t{display.height_px});
+    out.end_object();
+    out.end_object();
+    auto text = out.finish();
     if (!text) return std::unexpected(SettingsError::Json{text.error()});
     if (auto written = omek_base::write_file_atomically(path, *text); !written) {
         return std::unexpected(SettingsError::Io{written.error()});

@@ -1,9 +1,10 @@
 #include "omek_deploy/config.hpp"
 
 #include "omek_base/file.hpp"
-#include "omek_base/json.hpp"
+#include "omek_base/json_reader.hpp"
 #include "omek_base/text.hpp"
 
+#include <array>
 #include <limits>
 
 namespace omek_deploy {
@@ -23,57 +24,48 @@ namespace {
 
 namespace json = omek_base::json;
 
-json::Field text_field(std::string_view key, std::string& field) {
-    return {key, false, [&field](const json::Value& value) -> std::expected<void, json::Error> {
-                auto text = json::read_string(value);
-                if (!text) return std::unexpected(text.error());
-                field = std::move(*text);
-                return {};
-            }};
-}
-
-json::Field path_field(std::string_view key, std::filesystem::path& field) {
-    return {key, false, [&field](const json::Value& value) -> std::expected<void, json::Error> {
-                auto text = json::read_string(value, "path string");
-                if (!text) return std::unexpected(text.error());
-                field = std::move(*text);
-                return {};
-            }};
-}
+// In the order of the cases in parse_config.
+constexpr std::array<json::FieldKey, 11> config_fields = {{{"repository_url", false},
+                                                           {"cdn_base", false},
+                                                           {"system_cdn_base", false},
+                                                           {"cdn_arch", false},
+                                                           {"mirror_path", false},
+                                                           {"app_attribute", false},
+                                                           {"system_attribute", false},
+                                                           {"service_name", false},
+                                                           {"app_profile_path", false},
+                                                           {"commit_limit", false},
+                                                           {"download_only", false}}};
 
 std::expected<DeployConfig, json::Error> parse_config(std::string_view text) {
-    const auto document = json::parse(text);
-    if (!document) return std::unexpected(document.error());
+    json::Reader reader(text);
+    reader.begin_document();
     DeployConfig config;
-    const auto read = json::read_record(
-        *document, "struct DeployConfig",
-        {
-            text_field("repository_url", config.repository_url),
-            text_field("cdn_base", config.cdn_base),
-            text_field("system_cdn_base", config.system_cdn_base),
-            text_field("cdn_arch", config.cdn_arch),
-            path_field("mirror_path", config.mirror_path),
-            text_field("app_attribute", config.app_attribute),
-            text_field("system_attribute", config.system_attribute),
-            text_field("service_name", config.service_name),
-            path_field("app_profile_path", config.app_profile_path),
-            {"commit_limit", false,
-             [&config](const json::Value& value) -> std::expected<void, json::Error> {
-                 const auto limit =
-                     json::read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "u64");
-                 if (!limit) return std::unexpected(limit.error());
-                 config.commit_limit = *limit;
-                 return {};
-             }},
-            {"download_only", false,
-             [&config](const json::Value& value) -> std::expected<void, json::Error> {
-                 const auto flag = json::read_bool(value);
-                 if (!flag) return std::unexpected(flag.error());
-                 config.download_only = *flag;
-                 return {};
-             }},
+    const auto path = [&](std::filesystem::path& field) {
+        return json::assign(field, reader.read_string("path string"));
+    };
+    auto done = json::read_object(
+        reader, "struct DeployConfig", config_fields,
+        [&](std::size_t field) -> std::expected<void, json::Error> {
+            switch (field) {
+                case 0: return json::assign(config.repository_url, reader.read_string());
+                case 1: return json::assign(config.cdn_base, reader.read_string());
+                case 2: return json::assign(config.system_cdn_base, reader.read_string());
+                case 3: return json::assign(config.cdn_arch, reader.read_string());
+                case 4: return path(config.mirror_path);
+                case 5: return json::assign(config.app_attribute, reader.read_string());
+                case 6: return json::assign(config.system_attribute, reader.read_string());
+                case 7: return json::assign(config.service_name, reader.read_string());
+                case 8: return path(config.app_profile_path);
+                case 9:
+                    return json::assign(
+                        config.commit_limit,
+                        reader.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64"));
+                default: return json::assign(config.download_only, reader.read_bool());
+            }
         });
-    if (!read) return std::unexpected(read.error());
+    if (!done) return std::unexpected(std::move(done.error()));
+    if (auto end = reader.end_document(); !end) return std::unexpected(std::move(end.error()));
     return config;
 }
 

@@ -3,7 +3,10 @@
 #include "omek_deploy/cdn.hpp"
 
 #include "omek_base/file.hpp"
+#include "omek_base/json_reader.hpp"
 #include "omek_base/text.hpp"
+
+#include <array>
 
 namespace omek_deploy {
 
@@ -15,42 +18,42 @@ namespace fs = std::filesystem;
 // Where the tag files lie when the data directory has no parent to hold them.
 const char* const fallback_tag_directory = "/var/lib/omek";
 
-json::Field string_field(std::string_view key, std::string& field) {
-    return {key, true, json::store_into(field, [](const json::Value& value) {
-                return json::read_string(value);
-            })};
-}
+constexpr std::array<json::FieldKey, 2> slot_fields = {{{"app", false}, {"system", false}}};
+constexpr std::array<json::FieldKey, 5> record_fields = {{{"branch", true},
+                                                          {"revision", true},
+                                                          {"short_revision", true},
+                                                          {"subject", true},
+                                                          {"applied_at", true}}};
 
-std::expected<InstalledVersion, json::Error> read_installed_version(const json::Value& value) {
+std::expected<InstalledVersion, json::Error> read_installed_version(json::Reader& reader) {
     InstalledVersion record;
-    auto read = json::read_record(
-        value, "struct InstalledVersion",
-        {
-            string_field("branch", record.branch),
-            string_field("revision", record.revision),
-            string_field("short_revision", record.short_revision),
-            string_field("subject", record.subject),
-            {"applied_at", true,
-             json::store_into(record.applied_at,
-                              [](const json::Value& time) { return json::read_time(time); })},
+    auto done = json::read_object(
+        reader, "struct InstalledVersion", record_fields,
+        [&](std::size_t field) -> std::expected<void, json::Error> {
+            switch (field) {
+                case 0: return json::assign(record.branch, reader.read_string());
+                case 1: return json::assign(record.revision, reader.read_string());
+                case 2: return json::assign(record.short_revision, reader.read_string());
+                case 3: return json::assign(record.subject, reader.read_string());
+                default: return json::assign(record.applied_at, reader.read_time());
+            }
         });
-    if (!read) return std::unexpected(std::move(read.error()));
+    if (!done) return std::unexpected(std::move(done.error()));
     return record;
 }
 
-json::Field slot_field(std::string_view key, std::optional<InstalledVersion>& slot) {
-    return {key, false, json::store_into(slot, read_installed_version)};
-}
-
-json::Value record_value(const std::optional<InstalledVersion>& record) {
-    if (!record) return json::Value::null();
-    json::Value value = json::Value::object();
-    value.add("branch", json::Value::string(record->branch))
-        .add("revision", json::Value::string(record->revision))
-        .add("short_revision", json::Value::string(record->short_revision))
-        .add("subject", json::Value::string(record->subject))
-        .add("applied_at", json::Value::string(omek_base::format_rfc3339(record->applied_at)));
-    return value;
+void write_record(json::Writer& out, const std::optional<InstalledVersion>& record) {
+    if (!record) {
+        out.null();
+        return;
+    }
+    out.begin_object();
+    out.key("branch").string(record->branch);
+    out.key("revision").string(record->revision);
+    out.key("short_revision").string(record->short_revision);
+    out.key("subject").string(record->subject);
+    out.key("applied_at").time(record->applied_at);
+    out.end_object();
 }
 
 // The parent of the data directory, found lexically from the path of "versions.json".
@@ -113,23 +116,29 @@ std::optional<std::string> read_version_tag(const fs::path& path) {
 namespace omek_deploy::versions {
 
 std::expected<InstalledVersions, omek_base::json::Error> parse(std::string_view text) {
-    const auto document = json::parse(text);
-    if (!document) return std::unexpected(document.error());
+    json::Reader reader(text);
+    reader.begin_document();
     InstalledVersions versions;
-    auto read = json::read_record(*document, "struct InstalledVersions",
-                                  {
-                                      slot_field("app", versions.app),
-                                      slot_field("system", versions.system),
-                                  });
-    if (!read) return std::unexpected(std::move(read.error()));
+    auto done = json::read_object(
+        reader, "struct InstalledVersions", slot_fields,
+        [&](std::size_t field) -> std::expected<void, json::Error> {
+            return json::assign_optional(reader, field == 0 ? versions.app : versions.system,
+                                         [&] { return read_installed_version(reader); });
+        });
+    if (!done) return std::unexpected(std::move(done.error()));
+    if (auto end = reader.end_document(); !end) return std::unexpected(std::move(end.error()));
     return versions;
 }
 
 std::expected<std::string, omek_base::json::Error> write(const InstalledVersions& versions) {
-    json::Value document = json::Value::object();
-    document.add("app", record_value(versions.app))
-        .add("system", record_value(versions.system));
-    return json::write(document);
+    json::Writer out(1024);
+    out.begin_object();
+    out.key("app");
+    write_record(out, versions.app);
+    out.key("system");
+    write_record(out, versions.system);
+    out.end_object();
+    return out.finish();
 }
 
 }  // namespace omek_deploy::versions

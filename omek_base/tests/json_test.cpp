@@ -1,5 +1,6 @@
 #include "omek_base/json.hpp"
 
+#include "fuzz/tree_record.hpp"
 #include "omek_base/tests/comma_locale.hpp"
 
 #include <gtest/gtest.h>
