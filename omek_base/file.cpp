@@ -174,7 +174,7 @@ std::expected<void, IoError> create_directory_with_parents(const std::filesystem
 std::expected<void, IoError> write_file_atomically(const std::filesystem::path& path,
                                                    std::string_view contents) {
     std::filesystem::path temporary = path;
-    temporary += ".tmp";
+    temporary += kAtomicTemporarySuffix;
     // Whatever stands at the temporary name goes first, and the file is then created
     // exclusively: a symbolic link planted there would otherwise redirect the write to its
     // target outside the store, a FIFO would block it and a directory fail every save.

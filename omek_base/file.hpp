@@ -40,6 +40,9 @@ std::expected<std::string, IoError> read_text_file(const std::filesystem::path& 
 // new directory and its parent to disk; an existing directory is success.
 std::expected<void, IoError> create_directory_with_parents(const std::filesystem::path& directory);
 
+// What write_file_atomically() appends to the path for the name of its temporary file.
+inline constexpr std::string_view kAtomicTemporarySuffix = ".tmp";
+
 // Replaces the file at `path` by one holding exactly `contents`: removes whatever stands
 // at "<path>.tmp" in the same directory (a stale file, a symbolic link, which is not
 // followed, a FIFO or a directory with its contents), creates that name anew and

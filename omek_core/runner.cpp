@@ -89,6 +89,12 @@ std::expected<void, StorageError> ProgramRunner::save_protocol() {
     return saved;
 }
 
+void ProgramRunner::keep_aside_if_behind() {
+    // Nothing saves a protocol after its run has ended: a file that is behind must not be
+    // forgotten with the run.
+    if (protocol_ && protocol_behind_) kept_aside_.push_back(std::move(protocol_->run));
+}
+
 void ProgramRunner::retry_protocol_saves_now() {
     if (protocol_ && protocol_behind_) (void)save_protocol();
     const ProtocolStore store{storage::protocols_dir(data_root_)};
@@ -136,7 +142,7 @@ std::expected<void, RunnerError> ProgramRunner::start(Program program) {
     since_protocol_sample_s_ = 0.0;
     pending_ack_.reset();
     state_ = RunnerState::Running;
-    if (protocol_ && protocol_behind_) kept_aside_.push_back(std::move(protocol_->run));
+    keep_aside_if_behind();
     protocol_ = std::move(log);
     protocol_behind_ = false;
     save_failing_ = false;
@@ -460,9 +466,7 @@ std::expected<void, RunnerError> ProgramRunner::abort(const std::string& reason)
 }
 
 void ProgramRunner::reset() {
-    // Nothing saves a protocol after its run has ended: a file that is behind must not be
-    // forgotten with the run.
-    if (protocol_ && protocol_behind_) kept_aside_.push_back(std::move(protocol_->run));
+    keep_aside_if_behind();
     protocol_behind_ = false;
     save_failing_ = false;
     heater_on_ = false;

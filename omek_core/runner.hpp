@@ -266,6 +266,9 @@ private:
     std::expected<void, StorageError> save_protocol();
     // One round of retry_protocol_save(), whatever the time.
     void retry_protocol_saves_now();
+    // Before the current protocol is replaced or cleared: keeps it for the retries when its
+    // file is behind.
+    void keep_aside_if_behind();
 
     std::optional<double> hold_remaining_s_;
     std::optional<double> hold_target_c_;

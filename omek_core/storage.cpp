@@ -1,5 +1,6 @@
 #include "omek_core/storage.hpp"
 
+#include "omek_base/file.hpp"
 #include "omek_base/text.hpp"
 #include "omek_core/program_file.hpp"
 #include "omek_core/protocol_file.hpp"
@@ -68,14 +69,16 @@ std::expected<std::vector<fs::path>, StorageError> record_files(const fs::path& 
 // renaming it left behind. unlinkat without AT_REMOVEDIR removes a link itself and refuses
 // directories, which no save makes and which are not this sweep's to remove.
 void remove_temporaries(const fs::path& dir) {
-    constexpr std::string_view kTemporarySuffix = ".json.tmp";
     DIR* stream = ::opendir(dir.c_str());
     if (stream == nullptr) return;
     // Collected first: whether readdir() yields entries removed meanwhile is unspecified.
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(stream)) {
         const std::string_view name = entry->d_name;
-        if (name.ends_with(kTemporarySuffix)) names.emplace_back(name);
+        if (!name.ends_with(omek_base::kAtomicTemporarySuffix)) continue;
+        const std::string_view record =
+            name.substr(0, name.size() - omek_base::kAtomicTemporarySuffix.size());
+        if (record.ends_with(".json")) names.emplace_back(name);
     }
     for (const std::string& name : names) (void)::unlinkat(::dirfd(stream), name.c_str(), 0);
     ::closedir(stream);
