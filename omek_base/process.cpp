@@ -97,13 +97,6 @@ private:
 // The bytes of one read from a child's output.
 constexpr std::size_t kReadSize = 65536;
 
-// Overwrites all of `text`'s storage, its unused capacity too, and empties it.
-void wipe(std::string& text) {
-    text.resize(text.capacity());
-    ::explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 // Appends `bytes` to `out`, which never holds more than `limit` bytes: its buffer doubles
 // up to the limit and no further. For a secret run the old buffer is wiped before it is
 // freed.
@@ -163,7 +156,6 @@ void drain(Capture& capture, std::span<char> buffer, bool secret) {
         capture.overflowed = true;
     }
     append(text, bytes, capture.limit, secret);
-    if (secret) ::explicit_bzero(buffer.data(), static_cast<std::size_t>(n));
     if (capture.overflowed) capture.fd.close();
 }
 
@@ -187,6 +179,12 @@ void feed(Descriptor& fd, std::string_view input, std::size_t& written) {
 }
 
 }  // namespace
+
+void wipe(std::string& secret) {
+    secret.resize(secret.capacity());
+    ::explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
 
 std::expected<ProcessResult, IoError> run_process(std::string_view program,
                                                   std::span<const std::string> args,
@@ -275,6 +273,12 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
     // What a program writes after reading a secret may repeat it.
     const bool secret = input.has_value();
     ProcessResult result;
+    if (secret) {
+        // Past the string's inner buffer from the start: a short text kept inside the
+        // string object would be copied, not handed over, by every move of the result.
+        result.standard_output.reserve(std::string().capacity() + 1);
+        result.standard_error.reserve(std::string().capacity() + 1);
+    }
     Capture output{.fd = std::move(out->read_end),
                    .text = &result.standard_output,
                    .limit = limits.standard_output};
@@ -345,13 +349,7 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
     } else {
         result.signal = WTERMSIG(status);
     }
-    std::expected<ProcessResult, IoError> finished(std::move(result));
-    if (secret) {
-        // A short text moved by copying its bytes out of the string itself.
-        wipe(result.standard_output);
-        wipe(result.standard_error);
-    }
-    return finished;
+    return result;
 }
 
 }  // namespace omek_base

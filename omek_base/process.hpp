@@ -43,8 +43,9 @@ struct ProcessResult {
     std::optional<int> exit_code;
     std::optional<int> signal;
 
-    // True when the child exited normally with code 0.
-    bool succeeded() const { return exit_code == 0; }
+    // True when the child exited normally with code 0 and its output was kept whole: an
+    // output cut at its limit is no result, however the child ended.
+    bool succeeded() const { return exit_code == 0 && !output_too_large; }
 };
 
 // Starts `program` (a name searched in PATH, or a path containing "/") with argv[0] set to
@@ -78,5 +79,10 @@ std::expected<ProcessResult, IoError> run_process(std::string_view program,
                                                   std::span<const std::string> args,
                                                   std::optional<std::string_view> input,
                                                   const ProcessLimits& limits = {});
+
+// Overwrites the bytes of `secret` (also its unused capacity) so that they do not linger
+// in freed memory, then empties it: for the strings of a run given a secret input, and
+// for a caller's own copies of the secret.
+void wipe(std::string& secret);
 
 }  // namespace omek_base

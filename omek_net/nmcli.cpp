@@ -80,7 +80,7 @@ std::expected<std::string, NetError> run(std::span<const std::string> args,
     auto result = omek_base::run_process("nmcli", args, input);
     if (!result) return std::unexpected(NetError::Spawn{result.error()});
     std::expected<std::string, NetError> outcome;
-    if (result->succeeded() && !result->output_too_large) {
+    if (result->succeeded()) {
         outcome = omek_base::decode_utf8_lossy(result->standard_output);
     } else {
         std::vector<std::string> secrets = secret_parts(input);
@@ -105,12 +105,6 @@ std::vector<std::string_view> last_lines(std::string_view text) {
     std::vector<std::string_view> lines = omek_base::split_lines(text);
     std::erase_if(lines, [](std::string_view line) { return omek_base::is_blank(line); });
     return lines;
-}
-
-void wipe(std::string& secret) {
-    secret.resize(secret.capacity());
-    ::explicit_bzero(secret.data(), secret.size());
-    secret.clear();
 }
 
 }  // namespace omek_net

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "omek_base/file.hpp"
+#include "omek_base/process.hpp"
 
 #include <expected>
 #include <optional>
@@ -77,8 +78,7 @@ std::expected<std::string, NetError> run(std::span<const std::string> args,
 // not white space only, in order and unchanged (leading and trailing blanks kept).
 std::vector<std::string_view> last_lines(std::string_view text);
 
-// Overwrites the bytes of `secret` (also the unused capacity) so that they do not linger
-// in freed memory, then empties it.
-void wipe(std::string& secret);
+// The runner's wipe, for the manager's own copies of a password.
+using omek_base::wipe;
 
 }  // namespace omek_net
