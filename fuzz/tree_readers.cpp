@@ -125,8 +125,6 @@ namespace json = omek_base::json;
 using json::Error;
 using json::Value;
 using Event = ProtocolEvent;
-constexpr const auto& kind_words = protocol_kind_words;
-constexpr const auto& status_words = protocol_status_words;
 
 const auto read_bool = [](const Value& value) { return json::read_bool(value); };
 const auto read_double = [](const Value& value) { return json::read_double(value); };
@@ -137,7 +135,7 @@ const auto read_index = [](const Value& value) {
     return json::read_unsigned(value, std::numeric_limits<std::size_t>::max(), "usize");
 };
 const auto read_status = [](const Value& value) -> std::expected<ProtocolStatus, Error> {
-    auto index = json::read_word(value, status_words);
+    auto index = json::read_word(value, protocol_status_words);
     if (!index) return std::unexpected(index.error());
     return static_cast<ProtocolStatus>(*index);
 };
@@ -154,7 +152,8 @@ std::expected<Event, Error> read_kind(const Value& value, std::string_view expec
 }
 
 std::expected<Event, Error> read_event(const Value& value) {
-    auto tag = json::read_tag(value, "internally tagged enum ProtocolEvent", "kind", kind_words);
+    auto tag = json::read_tag(value, "internally tagged enum ProtocolEvent", "kind",
+                              protocol_kind_words);
     if (!tag) return std::unexpected(tag.error());
     switch (*tag) {
         case 0: {

@@ -6,14 +6,19 @@
 
 namespace omek_base::json {
 
+namespace {
+
+// "missing field `<key>`", at the position of the object that lacks it.
 Error missing_field(std::string_view key, const Value& object) {
     return missing_field_at(key, object.position());
 }
 
+// "duplicate field `<key>`", at the position of the repeated key.
 Error duplicate_field(const Member& member) {
     return duplicate_field_at(member.key, member.key_position);
 }
 
+}  // namespace
 
 std::expected<bool, Error> read_bool(const Value& value, std::string_view expected) {
     if (const bool* b = value.if_bool()) return *b;

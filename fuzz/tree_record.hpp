@@ -19,11 +19,6 @@
 // built from these pieces, and must give the same records and errors as the one-pass ones.
 namespace omek_base::json {
 
-// "missing field `<key>`", at the position of the object that lacks it.
-Error missing_field(std::string_view key, const Value& object);
-// "duplicate field `<key>`", at the position of the repeated key.
-Error duplicate_field(const Member& member);
-
 // Typed values; anything else is an invalid type naming `expected`.
 std::expected<bool, Error> read_bool(const Value& value, std::string_view expected = "a boolean");
 // Any number, with or without fraction or exponent, whose magnitude a 64-bit float can

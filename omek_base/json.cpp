@@ -249,13 +249,6 @@ void Writer::integer(std::uint64_t number) {
     put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void Writer::integer(std::int64_t number) {
-    value();
-    char digits[20];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
 void Writer::number_token(std::string_view token) {
     value();
     put(token);

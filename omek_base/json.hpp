@@ -187,7 +187,6 @@ public:
     void number(double value);
     // Plain decimal digits.
     void integer(std::uint64_t value);
-    void integer(std::int64_t value);
     // A number token written as it stands ("2", "1.5e-7"); it must be a JSON number.
     void number_token(std::string_view token);
     void string(std::string_view text);

@@ -49,19 +49,21 @@ Window {
             return 0
         }
         let field = input.parent !== null && input.parent !== page_holder ? input.parent : input
+        // Mapping is no binding: reading the position of every item on the way to the page
+        // makes the lift follow a field that moves inside its page (a scrolled panel's
+        // content too); the page holder's own position, which the lift sets, is not read.
         let inside = false
         for (let item = field; item !== null; item = item.parent) {
             if (item === page_holder) {
                 inside = true
                 break
             }
+            void item.y
         }
         if (!inside) {
             return 0
         }
-        // Mapping is no binding: name what moves the field or the keyboard.
-        void [field.y, field.height, input.y, input.height, content_area.y,
-              content_area.height, keyboard_slot.y]
+        void [field.height, content_area.y, content_area.height, keyboard_slot.y]
         const rect = page_holder.mapFromItem(field, 0, 0, field.width, field.height)
         return Math.max(0, content_area.y + rect.y + rect.height - keyboard_slot.y)
     }

@@ -139,7 +139,6 @@ Rectangle {
             // A number longer than the input scrolls inside it, keeping the cursor in view,
             // and is cut at the input's edges: never drawn over the buttons or the unit.
             clip: true
-            autoScroll: true
             // Room for the one-pixel cursor at the end, which the clip would cut off.
             rightPadding: 1
             inputMethodHints: Qt.ImhFormattedNumbersOnly
