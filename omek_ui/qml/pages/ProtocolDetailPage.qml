@@ -29,12 +29,9 @@ Item {
             interactive: false
             // The text keeps its padding from the card's edges, and at least the width of a
             // shown bar, so that no bar covers a character.
-            readonly property real right_inset: vertical_bar.visible
-                                                ? Math.max(Metrics.spacing_m, vertical_bar.width)
-                                                : Metrics.spacing_m
-            readonly property real bottom_inset: horizontal_bar.visible
-                                                 ? Math.max(Metrics.spacing_m, horizontal_bar.height)
-                                                 : Metrics.spacing_m
+            readonly property real right_inset: Math.max(Metrics.spacing_m, vertical_bar.occupied)
+            readonly property real bottom_inset: Math.max(Metrics.spacing_m,
+                                                          horizontal_bar.occupied)
 
             contentWidth: Math.max(width, protocol_text.contentWidth + Metrics.spacing_m
                                           + right_inset)

@@ -314,7 +314,7 @@ Item {
                         objectName: "ackMessage"
                         x: 0
                         y: 0
-                        width: message_area.width - (message_bar.visible ? message_bar.width : 0)
+                        width: message_area.width - message_bar.occupied
                         height: implicitHeight
                         text: RunView.ack_text
                         color: Theme.warning

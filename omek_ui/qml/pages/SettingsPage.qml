@@ -27,7 +27,7 @@ Item {
     // value and no button: the cards narrow by what their inner padding lacks of the bar's
     // width (nothing while the padding is as wide as the bar).
     readonly property real cards_width: Math.max(0, scroll_area.width
-        - (vertical_bar.visible ? Math.max(0, vertical_bar.width - Metrics.spacing_m) : 0))
+        - Math.max(0, vertical_bar.occupied - Metrics.spacing_m))
 
     // One section: a heading over its elements, each the card's inner width wide and at
     // its own preferred height.

@@ -35,10 +35,9 @@ Item {
         slot => slot.item.minimum_width !== undefined ? slot.item.minimum_width : 0))
     // The rows end where a shown bar begins, at the right and at the bottom, so that no bar
     // covers a button or a character.
-    readonly property real content_width: Math.max(width - (vertical_bar.visible
-                                                            ? vertical_bar.width : 0),
+    readonly property real content_width: Math.max(width - vertical_bar.occupied,
                                                    content_minimum_width)
-    readonly property real bottom_room: horizontal_bar.visible ? horizontal_bar.height : 0
+    readonly property real bottom_room: horizontal_bar.occupied
     readonly property real content_height: Math.max(height,
                                                     BoxLayout.preferred_length(cells, 0, spacing)
                                                     + bottom_room)

@@ -248,7 +248,7 @@ Item {
                         objectName: "branchRow"
                         // The rows end where a shown bar begins.
                         width: Math.max(0, branch_list.width
-                                           - (branch_bar.visible ? branch_bar.width : 0))
+                                           - branch_bar.occupied)
                         height: Metrics.row_height
                         title: model.name
                         details: model.details
@@ -318,7 +318,7 @@ Item {
 
                         objectName: "commitRow"
                         width: Math.max(0, commit_list.width
-                                           - (commit_bar.visible ? commit_bar.width : 0))
+                                           - commit_bar.occupied)
                         height: Metrics.row_height
                         title: model.subject
                         details: model.details
@@ -361,9 +361,7 @@ Item {
 
             // The text keeps its inset from the box's right edge, and at least the width
             // of a shown bar, so that the bar covers no character.
-            readonly property real right_inset: log_bar.visible
-                                                ? Math.max(Metrics.spacing_s, log_bar.width)
-                                                : Metrics.spacing_s
+            readonly property real right_inset: Math.max(Metrics.spacing_s, log_bar.occupied)
 
             ScrollBar.vertical: OverflowScrollBar {
                 id: log_bar

@@ -273,9 +273,7 @@ Item {
 
             // The text keeps its inset from the box's right edge, and at least the width
             // of a shown bar, so that the bar covers no character.
-            readonly property real right_inset: log_bar.visible
-                                                ? Math.max(page.log_inset, log_bar.width)
-                                                : page.log_inset
+            readonly property real right_inset: Math.max(page.log_inset, log_bar.occupied)
 
             ScrollBar.vertical: OverflowScrollBar {
                 id: log_bar

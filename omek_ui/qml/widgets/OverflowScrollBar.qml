@@ -10,4 +10,9 @@ ScrollBar {
     visible: size < 1 - 0.000001
     implicitWidth: 14
     implicitHeight: 14
+
+    // What the bar takes of its view across its direction: its thickness while shown, else
+    // nothing. Rows and texts beside it end that much earlier, so it covers no control or
+    // character.
+    readonly property real occupied: visible ? (vertical ? width : height) : 0
 }
