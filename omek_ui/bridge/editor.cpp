@@ -849,11 +849,6 @@ void UiController::push_editor() {
         if (!state->editor) return;
         profile = editor::planned_profile(state->editor->program);
     }
-    // A plan without a finite end has no time axis to draw on: shown as no plan at all.
-    if (!std::isfinite(profile->total_s)) {
-        graph::clear(*window);
-        return;
-    }
     graph::push(*window, *profile, {}, std::nullopt);
 }
 

@@ -68,6 +68,10 @@ Frame Frame::of(const omek_core::PlannedProfile& profile,
 
 void push(WindowPort& window, const omek_core::PlannedProfile& profile,
           const std::vector<omek_core::TempPoint>& measured, std::optional<double> now_s) {
+    if (!std::isfinite(profile.total_s)) {
+        clear(window);
+        return;
+    }
     const Frame frame = Frame::of(profile, measured, now_s);
     const double total_s = frame.total_s;
 

@@ -38,7 +38,9 @@ struct Frame {
 // Fills GraphData from a planned profile, the measured points and the present run time
 // (none for the editor's preview, which then has no cursor). Every property is written,
 // in the order bands, temp_ticks, time_ticks, planned_path, measured_path, time_label,
-// cursor; lists equal to the ones shown change nothing on the screen.
+// cursor; lists equal to the ones shown change nothing on the screen. A plan whose total
+// is not finite (a hold of 1e308 minutes) has no time axis to draw on: cleared as for no
+// plan at all.
 void push(WindowPort& window, const omek_core::PlannedProfile& profile,
           const std::vector<omek_core::TempPoint>& measured, std::optional<double> now_s);
 
